@@ -1,0 +1,17 @@
+#include "game_modules.h"
+
+#include "ads/ad_initializator.h"
+#include "core/core.h"
+#include "platform/builtins.h"
+#include "scenes/scene_loading.h"
+
+namespace Kelvaro {
+
+void RegisterAllComponents(platform::ComponentRegistry& registry) {
+    platform::RegisterBuiltins(registry);
+    RegisterCoreComponents(registry);
+    Scenes::RegisterSceneComponents(registry);
+    Ads::RegisterAdComponents(registry);
+}
+
+}  // namespace Kelvaro

@@ -1,0 +1,72 @@
+// kelvaro-parking: the command line, then the host's frame loop.
+#include <filesystem>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "game_modules.h"
+#include "platform/app/host.h"
+#include "platform/runtime/registry.h"
+
+namespace {
+
+// Assets installed beside the binary (build tree or share/ of an install), else the working directory.
+std::filesystem::path DefaultAssets(const char* argv0) {
+    std::error_code ec;
+    const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+    const auto dir = ec ? std::filesystem::absolute(argv0).parent_path() : exe.parent_path();
+    for (const auto& candidate : {dir / "assets", dir / ".." / "share" / "kelvaro-parking" / "assets"})
+        if (std::filesystem::exists(candidate / "scenes" / "build.json")) return candidate;
+    return "assets";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Kelvaro Parking: drive, park and collect coins."};
+    platform::HostOptions options;
+    bool checkScenes = false;
+    double seconds = 0.0;
+    long frames = 0;
+    std::string assets;
+    std::string prefs;
+    std::string input;
+    cli.add_flag("--headless", options.headless, "No window, GPU or sound device; fixed frame time");
+    cli.add_option("--frames", frames, "Run this many frames, then exit")->check(CLI::PositiveNumber);
+    cli.add_option("--seconds", seconds, "Run this many seconds of real time, then exit")->check(CLI::NonNegativeNumber);
+    cli.add_option("--fixed-dt", options.fixedDt, "Frame time of headless runs, in seconds")->check(CLI::Range(1e-4, 1.0));
+    cli.add_option("--scene", options.scene, "Start in this scene instead of build position 0");
+    cli.add_option("--assets", assets, "The assets folder to use");
+    cli.add_option("--prefs", prefs, "The preference store file");
+    cli.add_option("--set-pref", options.setPrefs, "KEY=int:V, KEY=float:V or KEY=text:V, applied before the first scene");
+    cli.add_flag("--dump-prefs", options.dumpPrefs, "At exit, print every stored key as KEY<TAB>TYPE<TAB>VALUE");
+    cli.add_flag("--dump-scene", options.dumpScene, "At exit, print the active scene as JSON");
+    cli.add_option("--input", input, "Scripted input: TIME COMMAND... lines");
+    cli.add_flag("--trace", options.trace, "Engine events on standard error");
+    cli.add_option("--app-id", options.appId, "The application's identifier");
+    cli.add_flag("--check-scenes", checkScenes, "Check every scene and template file, list the problems, and exit");
+    CLI11_PARSE(cli, argc, argv);
+
+    if (cli.count("--frames")) options.frames = frames;
+    if (cli.count("--seconds")) options.seconds = seconds;
+    options.assets = assets.empty() ? DefaultAssets(argv[0]) : std::filesystem::path(assets);
+    options.prefsFile = prefs;
+    options.inputFile = input;
+
+    platform::ComponentRegistry registry;
+    Kelvaro::RegisterAllComponents(registry);
+
+    if (checkScenes) {
+        const int problems = platform::CheckAssets(options.assets, registry, std::cerr);
+        std::cout << (problems == 0 ? "All scene and template files are fine." : std::to_string(problems) + " problem(s) found.")
+                  << '\n';
+        return problems == 0 ? 0 : 1;
+    }
+    try {
+        platform::Host host(std::move(options), registry, std::cout, std::cerr);
+        return host.Run();
+    } catch (const std::exception& e) {
+        std::cerr << "kelvaro-parking: " << e.what() << '\n';
+        return 3;
+    }
+}

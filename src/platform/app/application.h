@@ -1,0 +1,47 @@
+#pragma once
+// Application services: quitting, the application's identifier, opening links.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace platform {
+
+class Log;
+
+class Application {
+public:
+    // `openLinks` false (headless runs) records links instead of opening them.
+    Application(std::string identifier, bool openLinks, Log& log);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    const std::string& identifier() const { return _identifier; }
+    // Components run only while the game plays; there is no editor mode.
+    bool isPlaying() const { return true; }
+    bool quitRequested() const { return _quit; }
+    int exitCode() const { return _exitCode; }
+    void Quit(int exitCode = 0);
+
+    // Opens http, https and market links with the desktop's opener, as one argument
+    // and never through a shell. Returns false for any other link.
+    bool OpenURL(std::string_view url);
+    const std::vector<std::string>& openedUrls() const { return _opened; }
+
+    static bool IsOpenableLink(std::string_view url);
+
+private:
+    void ReapOpeners();
+
+    std::string _identifier;
+    bool _openLinks;
+    Log* _log;
+    bool _quit = false;
+    int _exitCode = 0;
+    std::vector<std::string> _opened;
+    std::vector<pid_t> _openers;
+};
+
+}  // namespace platform

@@ -1,0 +1,227 @@
+#include "platform/app/host.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "platform/app/application.h"
+#include "platform/app/input_script.h"
+#include "platform/app/log.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/runtime/engine.h"
+
+namespace platform {
+
+struct Host::Parts {
+    Log log;
+    PreferenceStore prefs;
+    Application app;
+    Trace trace;
+    Engine engine;
+
+    Parts(const HostOptions& o, const ComponentRegistry& registry, std::ostream& out, std::ostream& err,
+          const std::filesystem::path& prefsFile)
+        : log(out),
+          prefs(PreferenceStore::Open(prefsFile, log)),
+          app(o.appId, !o.headless, log),
+          trace(o.trace ? &err : nullptr),
+          engine(registry, o.assets, EngineServices{log, prefs, app, trace}) {}
+};
+
+Host::Host(HostOptions options, const ComponentRegistry& registry, std::ostream& out, std::ostream& err)
+    : _options(std::move(options)), _registry(&registry), _out(&out), _err(&err) {}
+
+Host::~Host() = default;
+
+Engine& Host::engine() { return _parts->engine; }
+PreferenceStore& Host::prefs() { return _parts->prefs; }
+
+bool ApplyPrefAssignment(const std::string& assignment, PreferenceStore& prefs, std::string& error) {
+    const std::size_t eq = assignment.find('=');
+    const std::size_t colon = eq == std::string::npos ? std::string::npos : assignment.find(':', eq);
+    if (eq == 0 || colon == std::string::npos) {
+        error = "expected KEY=int:V, KEY=float:V or KEY=text:V, not '" + assignment + "'";
+        return false;
+    }
+    const std::string key = assignment.substr(0, eq);
+    const std::string type = assignment.substr(eq + 1, colon - eq - 1);
+    const std::string value = assignment.substr(colon + 1);
+    const char* first = value.data();
+    const char* last = value.data() + value.size();
+    if (type == "int") {
+        int v = 0;
+        if (const auto r = std::from_chars(first, last, v); r.ec == std::errc{} && r.ptr == last) {
+            prefs.SetInt(key, v);
+            return true;
+        }
+    } else if (type == "float") {
+        float v = 0.0f;
+        if (const auto r = std::from_chars(first, last, v); r.ec == std::errc{} && r.ptr == last) {
+            prefs.SetFloat(key, v);
+            return true;
+        }
+    } else if (type == "text") {
+        prefs.SetString(key, value);
+        return true;
+    }
+    error = "cannot read '" + value + "' as " + type + " in '" + assignment + "'";
+    return false;
+}
+
+bool Host::Boot() {
+    const std::filesystem::path prefsFile = _options.prefsFile.empty() ? PreferenceStore::DefaultPath() : _options.prefsFile;
+    _parts = std::make_unique<Parts>(_options, *_registry, *_out, *_err, prefsFile);
+    Engine& engine = _parts->engine;
+    if (engine.fatalError()) {
+        *_err << *engine.fatalError() << '\n';
+        return false;
+    }
+    for (const std::string& assignment : _options.setPrefs) {
+        std::string error;
+        if (!ApplyPrefAssignment(assignment, _parts->prefs, error)) {
+            *_err << "--set-pref: " << error << '\n';
+            return false;
+        }
+    }
+    if (!_options.inputFile.empty()) {
+        std::string error;
+        auto script = InputScript::Load(_options.inputFile, engine, error);
+        if (!script) {
+            *_err << error << '\n';
+            return false;
+        }
+        engine.AddSubsystem(std::make_unique<InputScript>(std::move(*script)));
+    }
+    const std::string first = !_options.scene.empty()             ? _options.scene
+                              : engine.buildScenes().empty() ? std::string{}
+                                                             : engine.buildScenes().front();
+    if (!engine.LoadFirstScene(first)) {
+        *_err << *engine.fatalError() << '\n';
+        return false;
+    }
+    return true;
+}
+
+bool Host::Frame() {
+    Engine& engine = _parts->engine;
+    if (_parts->app.quitRequested()) return false;
+    const Time& time = engine.time();
+    if (_options.frames && time.frameCount() >= *_options.frames) return false;
+    // Half a frame of slack, so "--seconds 3" at 1/60 s runs exactly 180 frames.
+    if (_options.seconds && time.realtimeSinceStartup() + _options.fixedDt * 0.5 >= *_options.seconds) return false;
+    if (_options.headless) {
+        engine.Step(static_cast<float>(_options.fixedDt));
+    } else {
+        // Real time, paced to the fixed rate until a window's vsync does the pacing.
+        using Clock = std::chrono::steady_clock;
+        const auto now = Clock::now();
+        if (_lastFrame == Clock::time_point{}) _lastFrame = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_options.fixedDt));
+        const double elapsed = std::chrono::duration<double>(now - _lastFrame).count();
+        _lastFrame = now;
+        engine.Step(static_cast<float>(std::min(elapsed, 0.1)));
+        std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_options.fixedDt)));
+    }
+    if (engine.fatalError()) {
+        *_err << *engine.fatalError() << '\n';
+        return false;
+    }
+    return !_parts->app.quitRequested();
+}
+
+int Host::exitCode() const {
+    if (!_parts) return 2;
+    if (_parts->engine.fatalError()) return 2;
+    return _parts->app.exitCode();
+}
+
+int Host::Run() {
+    if (!Boot()) return 2;
+    while (Frame()) {
+    }
+    if (_options.dumpScene) DumpScene(*_out);
+    if (_options.dumpPrefs) DumpPrefs(*_out);
+    return exitCode();
+}
+
+void Host::DumpPrefs(std::ostream& out) const {
+    for (const auto& e : _parts->prefs.Entries()) {
+        const char* type = e.type == PreferenceStore::Type::Int     ? "int"
+                           : e.type == PreferenceStore::Type::Float ? "float"
+                                                                    : "text";
+        out << e.key << '\t' << type << '\t' << e.value << '\n';
+    }
+}
+
+void Host::DumpScene(std::ostream& out) const {
+    const Scene* scene = _parts->engine.activeScene();
+    Json objects = Json::array();
+    if (scene)
+        scene->Visit([&](GameObject& o) {
+            Json components = Json::array();
+            for (const auto& c : o.components()) {
+                Json entry = Json::object();
+                const TypeInfo* type = _registry->TypeOf(*c);
+                entry["type"] = type ? type->name : "?";
+                entry["enabled"] = c->enabled();
+                if (type)
+                    for (const FieldInfo& f : type->fields) entry[f.name] = f.write(*c);
+                components.push_back(std::move(entry));
+            }
+            const Vec3 p = o.transform().position();
+            objects.push_back({{"path", o.Path()},
+                               {"active", o.activeSelf()},
+                               {"activeInHierarchy", o.activeInHierarchy()},
+                               {"tag", o.tag()},
+                               {"position", {p.x, p.y, p.z}},
+                               {"components", std::move(components)}});
+            return true;
+        });
+    out << Json{{"scene", scene ? scene->name() : ""}, {"objects", std::move(objects)}}.dump() << '\n';
+}
+
+int CheckAssets(const std::filesystem::path& assets, const ComponentRegistry& registry, std::ostream& out) {
+    // A throwaway engine: checking must not touch the player's store.
+    std::ostringstream quiet;
+    Log log(quiet);
+    const auto scratch = std::filesystem::temp_directory_path() /
+                         ("kelvaro-check-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::vector<std::string> problems;
+    {
+        PreferenceStore prefs = PreferenceStore::Open(scratch / "prefs.db", log);
+        Application app("check", false, log);
+        Trace trace;
+        Engine engine(registry, assets, EngineServices{log, prefs, app, trace});
+        if (engine.fatalError()) problems.push_back(*engine.fatalError());
+        std::error_code ec;
+        for (const std::string& name : engine.buildScenes())
+            if (!std::filesystem::exists(assets / "scenes" / (name + ".json")))
+                problems.push_back((assets / "scenes" / (name + ".json")).string() + ": /: a scene of the build list has no file");
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(assets / "scenes", ec))
+            if (entry.path().extension() == ".json" && entry.path().stem() != "build") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) engine.BuildScene(file.stem().string(), problems);
+        files.clear();
+        const std::filesystem::path templates = assets / "templates";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(templates, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            std::string name = std::filesystem::relative(file, templates).replace_extension().generic_string();
+            engine.templates().Get(name, problems);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    // A broken template is reported once, however many files use it.
+    std::vector<std::string> unique;
+    for (const std::string& p : problems)
+        if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
+    for (const std::string& p : unique) out << p << '\n';
+    return static_cast<int>(unique.size());
+}
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+// The game's host: opens the preference store, builds the engine with its
+// devices, runs frames until the game quits or a frame or time budget is spent,
+// and writes the dumps asked for. main() fills HostOptions from the command line;
+// scene tests use the same host in-process.
+#include <chrono>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class ComponentRegistry;
+class Engine;
+class PreferenceStore;
+
+struct HostOptions {
+    bool headless = false;
+    std::optional<long> frames;
+    std::optional<double> seconds;
+    double fixedDt = 1.0 / 60.0;
+    std::string scene;  // empty: build position 0
+    std::filesystem::path assets;
+    std::filesystem::path prefsFile;  // empty: the user's data directory
+    std::vector<std::string> setPrefs;  // KEY=int:V | KEY=float:V | KEY=text:V
+    std::filesystem::path inputFile;
+    std::string appId = "com.kelvaro.parking";
+    bool trace = false;
+    bool dumpPrefs = false;
+    bool dumpScene = false;
+};
+
+class Host {
+public:
+    Host(HostOptions options, const ComponentRegistry& registry, std::ostream& out, std::ostream& err);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Opens everything and loads the first scene; false (with a message on `err`) when it cannot.
+    bool Boot();
+    // One frame; false once the game should stop.
+    bool Frame();
+    // Boot, frames until done, dumps; the process exit status.
+    int Run();
+    int exitCode() const;
+
+    Engine& engine();
+    PreferenceStore& prefs();
+
+    void DumpPrefs(std::ostream& out) const;
+    void DumpScene(std::ostream& out) const;
+
+private:
+    struct Parts;
+    HostOptions _options;
+    const ComponentRegistry* _registry;
+    std::ostream* _out;
+    std::ostream* _err;
+    std::unique_ptr<Parts> _parts;
+    std::chrono::steady_clock::time_point _lastFrame{};
+};
+
+// "KEY=int:V" and friends, applied to `prefs`; false with `error` set when malformed.
+bool ApplyPrefAssignment(const std::string& assignment, PreferenceStore& prefs, std::string& error);
+
+// Checks every scene and template file under `assets`, writing each problem to `out`.
+// Returns the number of problems.
+int CheckAssets(const std::filesystem::path& assets, const ComponentRegistry& registry, std::ostream& out);
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+// Scripted input: one "TIME COMMAND..." a line, TIME in seconds of real time
+// since start. Commands:
+//   call OBJECT_PATH COMPONENT OPERATION [ARG]   invoke a bindable operation
+//   click OBJECT_PATH                            press a UI button
+//   timescale V | pause on|off | quit
+// Blank lines and lines starting with '#' are skipped.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/engine.h"
+
+namespace platform {
+
+struct ScriptCommand {
+    double time = 0.0;
+    int line = 0;
+    std::vector<std::string> words;
+};
+
+class InputScript : public Subsystem {
+public:
+    // Refused with a message naming the file and line when a line is not a known command.
+    static std::optional<InputScript> Parse(const std::string& text, const std::string& fileName, Engine& engine,
+                                            std::string& error);
+    static std::optional<InputScript> Load(const std::filesystem::path& file, Engine& engine, std::string& error);
+
+    void Poll() override;
+
+private:
+    InputScript(Engine& engine, std::string fileName, std::vector<ScriptCommand> commands)
+        : _engine(&engine), _fileName(std::move(fileName)), _commands(std::move(commands)) {}
+    void Run(const ScriptCommand& command);
+    void Warn(const ScriptCommand& command, const std::string& message);
+
+    Engine* _engine;
+    std::string _fileName;
+    std::vector<ScriptCommand> _commands;  // ordered by time
+    std::size_t _next = 0;
+    bool _paused = false;
+};
+
+}  // namespace platform

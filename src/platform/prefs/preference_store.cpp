@@ -1,0 +1,391 @@
+#include "platform/prefs/preference_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bump with a migration when the table changes; any other version is treated as unreadable.
+constexpr int kSchemaVersion = 1;
+// Another instance of the game may hold the write lock for a moment; wait that long, no more.
+constexpr int kBusyTimeoutMs = 200;
+// More broken copies than this in one folder means something else is wrong.
+constexpr int kMaxAsideCopies = 1000;
+
+// Also the check that an existing file is ours: SQLite keeps this text as written.
+constexpr std::string_view kCreateTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kUpsert =
+    "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
+
+std::string Quoted(const fs::path& path) { return '"' + path.string() + '"'; }
+
+std::string SystemError(std::string_view what, const fs::path& path) {
+    return std::string(what) + ' ' + Quoted(path) + ": " + std::strerror(errno);
+}
+
+// Only the folders this call creates get 0700; existing ones are left as they are.
+std::string CreateParentFolders(const fs::path& file) {
+    std::vector<fs::path> missing;
+    std::error_code error;
+    for (fs::path folder = file.parent_path(); !folder.empty() && !fs::exists(folder, error);
+         folder = folder.parent_path()) {
+        missing.push_back(folder);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return SystemError("cannot create folder", *it);
+    }
+    return {};
+}
+
+// Creates the file owner-only before SQLite sees it, since SQLite would create it 0644 (and
+// gives its -wal/-shm the file's own mode). Returns whether the file is new.
+bool CreateOwnerOnlyFile(const fs::path& file, std::string& error) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != EEXIST) error = SystemError("cannot create", file);
+    return false;
+}
+
+// Makes a new file's directory entry survive a power cut, as the first Set promises.
+void SyncFolderOf(const fs::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+fs::path WithSuffix(fs::path path, std::string_view suffix) {
+    path += suffix;
+    return path;
+}
+
+// Fails with EEXIST rather than replace `to`.
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    // The file system cannot refuse by itself; a link refuses an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    return ::unlink(from.c_str()) == 0;
+}
+
+constexpr std::string_view kCompanions[] = {"-wal", "-shm"};
+
+// Moves `file` and its -wal/-shm to the first free "<file>.broken[.N]" name. A stale -wal left
+// beside a new store would be replayed into it, so failing to move one is an error too.
+bool MoveAside(const fs::path& file, fs::path& target, std::string& error) {
+    for (int n = 0; n < kMaxAsideCopies; ++n) {
+        target = WithSuffix(file, n == 0 ? std::string(".broken") : ".broken." + std::to_string(n));
+        std::error_code ignored;
+        const bool taken = std::any_of(std::begin(kCompanions), std::end(kCompanions), [&](std::string_view suffix) {
+            return fs::exists(WithSuffix(target, suffix), ignored);
+        });
+        if (taken) continue;
+        if (!RenameNoReplace(file, target)) {
+            if (errno == EEXIST) continue;
+            error = SystemError("cannot move aside", file);
+            return false;
+        }
+        for (const std::string_view suffix : kCompanions) {
+            const fs::path companion = WithSuffix(file, suffix);
+            if (!RenameNoReplace(companion, WithSuffix(target, suffix)) && errno != ENOENT) {
+                error = SystemError("cannot move aside", companion);
+                return false;
+            }
+        }
+        return true;
+    }
+    error = "too many broken copies beside " + Quoted(file);
+    return false;
+}
+
+template <class Number>
+std::string NumberText(Number value) {
+    char text[32];
+    const auto result = std::to_chars(std::begin(text), std::end(text), value);
+    return {text, result.ptr};
+}
+
+std::string ColumnText(sqlite3_stmt* row, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column))) : std::string();
+}
+
+// Garbage and corruption show up as these codes on whichever statement first reads the file;
+// anything else (locked, I/O, permissions) is no reason to move the player's data away.
+bool MeansBroken(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+int Prepare(sqlite3* db, std::string_view sql, sqlite3_stmt** statement) {
+    return sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, statement,
+                              nullptr);
+}
+
+// Runs one statement to its end and keeps the first column of its first row.
+int QueryFirst(sqlite3* db, std::string_view sql, std::string& first) {
+    sqlite3_stmt* prepared = nullptr;
+    int code = Prepare(db, sql, &prepared);
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(prepared, &sqlite3_finalize);
+    if (code != SQLITE_OK) return code;
+    code = sqlite3_step(prepared);
+    first = code == SQLITE_ROW ? ColumnText(prepared, 0) : std::string();
+    while (code == SQLITE_ROW) code = sqlite3_step(prepared);
+    return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+}  // namespace
+
+struct PreferenceStore::Attempt {
+    enum class Outcome { Ready, Broken, Failed } outcome;
+    std::string reason;
+};
+
+std::size_t PreferenceStore::KeyHash::operator()(std::string_view key) const noexcept {
+    return std::hash<std::string_view>{}(key);
+}
+
+void PreferenceStore::CloseDatabase::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+
+void PreferenceStore::FinalizeStatement::operator()(sqlite3_stmt* statement) const noexcept {
+    sqlite3_finalize(statement);
+}
+
+PreferenceStore::PreferenceStore(Log& log) : _log(&log) {}
+PreferenceStore::PreferenceStore(PreferenceStore&&) noexcept = default;
+PreferenceStore& PreferenceStore::operator=(PreferenceStore&&) noexcept = default;
+PreferenceStore::~PreferenceStore() = default;
+
+PreferenceStore PreferenceStore::Open(const fs::path& file, Log& log) {
+    PreferenceStore store(log);
+    Attempt attempt = store.Connect(file);
+    if (attempt.outcome == Attempt::Outcome::Broken) {
+        store.Disconnect();
+        fs::path aside;
+        std::string error;
+        if (MoveAside(file, aside, error)) {
+            log.Warning("preference store " + Quoted(file) + " is unreadable (" + attempt.reason + "); moved it to " +
+                        Quoted(aside) + " and starting with empty preferences");
+            attempt = store.Connect(file);
+        } else {
+            attempt = {Attempt::Outcome::Failed, attempt.reason + "; " + error};
+        }
+    }
+    if (attempt.outcome != Attempt::Outcome::Ready) {
+        store.Disconnect();
+        log.Warning("cannot use preference store " + Quoted(file) + " (" + attempt.reason +
+                    "); preferences are kept for this run only");
+    }
+    return store;
+}
+
+fs::path PreferenceStore::DefaultPath() {
+    const fs::path app = fs::path("kelvaro-parking") / "prefs.db";
+    // Relative values are invalid by the XDG rules and are ignored.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data && fs::path(data).is_absolute()) {
+        return data / app;
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / app;
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    return (error ? fs::path(".") : here) / "prefs.db";
+}
+
+PreferenceStore::Attempt PreferenceStore::Connect(const fs::path& file) {
+    using Outcome = Attempt::Outcome;
+    const auto failed = [](std::string reason) { return Attempt{Outcome::Failed, std::move(reason)}; };
+    if (std::string error = CreateParentFolders(file); !error.empty()) return failed(error);
+    std::string error;
+    const bool created = CreateOwnerOnlyFile(file, error);
+    if (!error.empty()) return failed(error);
+
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    _db.reset(raw);
+    if (opened != SQLITE_OK) return failed(_db ? sqlite3_errmsg(_db.get()) : sqlite3_errstr(opened));
+    sqlite3* const db = _db.get();
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Closing checkpoints the -wal into the file and deletes it: not while the file may be
+    // one to keep untouched for a look later.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    const auto sqliteError = [db](int code) {
+        return Attempt{MeansBroken(code) ? Outcome::Broken : Outcome::Failed, sqlite3_errmsg(db)};
+    };
+
+    // Only reads until the file is known to be ours: a broken one is moved aside untouched.
+    std::string check;
+    std::string version;
+    std::string objects;
+    std::string table;
+    for (const auto& [sql, result] : {std::pair<std::string_view, std::string*>{"PRAGMA quick_check", &check},
+                                      {"PRAGMA user_version", &version},
+                                      {"SELECT count(*) FROM sqlite_schema", &objects},
+                                      {"SELECT sql FROM sqlite_schema WHERE name = 'prefs'", &table}}) {
+        if (const int code = QueryFirst(db, sql, *result); code != SQLITE_OK) return sqliteError(code);
+    }
+    const bool fresh = version == "0" && objects == "0";
+    if (check != "ok") return {Outcome::Broken, "quick_check: " + check};
+    if (!fresh && version == "0") return {Outcome::Broken, "not a preference store"};
+    if (!fresh && version != std::to_string(kSchemaVersion)) return {Outcome::Broken, "unknown layout version " + version};
+    if (!fresh && table != kCreateTable) return {Outcome::Broken, "unexpected table layout"};
+
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    std::string mode;
+    if (const int code = QueryFirst(db, "PRAGMA journal_mode = WAL", mode); code != SQLITE_OK) return sqliteError(code);
+    if (mode != "wal") _log->Warning("preference store " + Quoted(file) + " stays in " + mode + " journal mode");
+    if (const int code = QueryFirst(db, "PRAGMA synchronous = FULL", mode); code != SQLITE_OK) return sqliteError(code);
+    if (fresh) {
+        const std::string create = "BEGIN;" + std::string(kCreateTable) +
+                                   ";PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";COMMIT;";
+        if (const int code = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr); code != SQLITE_OK) {
+            const Attempt attempt = sqliteError(code);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return attempt;
+        }
+    }
+    if (created) SyncFolderOf(file);
+
+    sqlite3_stmt* prepared = nullptr;
+    int code = Prepare(db, kUpsert, &prepared);
+    _upsert.reset(prepared);
+    if (code != SQLITE_OK) return sqliteError(code);
+    code = Prepare(db, "SELECT key, type, value FROM prefs", &prepared);
+    const std::unique_ptr<sqlite3_stmt, FinalizeStatement> rows(prepared);
+    if (code == SQLITE_OK) code = sqlite3_step(prepared);
+    for (; code == SQLITE_ROW; code = sqlite3_step(prepared)) {
+        if (std::optional<Value> value = ReadValue(prepared)) {
+            _cache.insert_or_assign(ColumnText(prepared, 0), std::move(*value));
+        }
+    }
+    if (code != SQLITE_DONE) return sqliteError(code);
+    _file = file;
+    return {Outcome::Ready, {}};
+}
+
+std::optional<PreferenceStore::Value> PreferenceStore::ReadValue(sqlite3_stmt* row) {
+    if (sqlite3_column_type(row, 1) != SQLITE_INTEGER) return std::nullopt;
+    const int storage = sqlite3_column_type(row, 2);
+    switch (sqlite3_column_int64(row, 1)) {
+    case static_cast<int>(Type::Int): {
+        const sqlite3_int64 number = sqlite3_column_int64(row, 2);
+        if (storage == SQLITE_INTEGER && std::in_range<std::int32_t>(number)) return static_cast<std::int32_t>(number);
+        return Unfit{Type::Int, ColumnText(row, 2)};
+    }
+    case static_cast<int>(Type::Float): {
+        const double number = sqlite3_column_double(row, 2);
+        const bool tooLarge = std::isfinite(number) && std::fabs(number) > std::numeric_limits<float>::max();
+        if (storage == SQLITE_FLOAT && !tooLarge) return static_cast<float>(number);
+        return Unfit{Type::Float, ColumnText(row, 2)};
+    }
+    case static_cast<int>(Type::Text):
+        if (storage == SQLITE_TEXT) return ColumnText(row, 2);
+        return Unfit{Type::Text, ColumnText(row, 2)};
+    default:
+        return std::nullopt;  // left in the file, invisible here
+    }
+}
+
+void PreferenceStore::Disconnect() {
+    _upsert.reset();
+    _db.reset();
+    _cache.clear();
+}
+
+template <class T>
+const T* PreferenceStore::Find(std::string_view key) const {
+    const auto it = _cache.find(key);
+    return it == _cache.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
+    const std::int32_t* value = Find<std::int32_t>(key);
+    return value ? *value : defaultValue;
+}
+
+float PreferenceStore::GetFloat(std::string_view key, float defaultValue) const {
+    const float* value = Find<float>(key);
+    return value ? *value : defaultValue;
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    const std::string* value = Find<std::string>(key);
+    return value ? *value : std::string(defaultValue);
+}
+
+bool PreferenceStore::HasKey(std::string_view key) const { return _cache.find(key) != _cache.end(); }
+
+void PreferenceStore::SetInt(std::string_view key, int value) { Set(key, std::int32_t{value}); }
+
+void PreferenceStore::SetFloat(std::string_view key, float value) { Set(key, value); }
+
+void PreferenceStore::SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+
+void PreferenceStore::Set(std::string_view key, Value value) {
+    if (_upsert) {
+        sqlite3_stmt* upsert = _upsert.get();
+        sqlite3_bind_text64(upsert, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+        sqlite3_bind_int(upsert, 2, static_cast<int>(value.index()));
+        if (const auto* number = std::get_if<std::int32_t>(&value)) sqlite3_bind_int(upsert, 3, *number);
+        // Widening is exact, so the float comes back bit for bit.
+        if (const auto* number = std::get_if<float>(&value)) sqlite3_bind_double(upsert, 3, static_cast<double>(*number));
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            sqlite3_bind_text64(upsert, 3, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+        }
+        const int code = sqlite3_step(upsert);
+        sqlite3_reset(upsert);
+        if (code != SQLITE_DONE) {
+            _log->Warning("cannot save preference \"" + std::string(key) + "\" to " + Quoted(_file) + " (" +
+                          sqlite3_errmsg(_db.get()) + "); keeping it for this run only");
+        }
+    }
+    if (const auto it = _cache.find(key); it != _cache.end()) {
+        it->second = std::move(value);
+    } else {
+        _cache.emplace(std::string(key), std::move(value));
+    }
+}
+
+std::vector<PreferenceStore::Entry> PreferenceStore::Entries() const {
+    std::vector<Entry> entries;
+    entries.reserve(_cache.size());
+    for (const auto& [key, value] : _cache) {
+        if (const auto* number = std::get_if<std::int32_t>(&value)) {
+            entries.push_back({key, Type::Int, NumberText(*number)});
+        } else if (const auto* real = std::get_if<float>(&value)) {
+            entries.push_back({key, Type::Float, NumberText(*real)});
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            entries.push_back({key, Type::Text, *text});
+        } else {
+            const Unfit& unfit = std::get<Unfit>(value);
+            entries.push_back({key, unfit.type, unfit.raw});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    return entries;
+}
+
+}  // namespace platform

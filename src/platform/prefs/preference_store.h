@@ -1,0 +1,112 @@
+#pragma once
+// The device preference store: everything the game keeps between runs, as typed values under
+// case-sensitive text keys, in one SQLite file.
+//
+// Reads come from an in-memory copy loaded at open, so they are cheap enough for every frame.
+// Each Set is written through before it returns (WAL, synchronous=FULL), so a crash or a kill
+// right after a Set never loses it. Nothing here throws into the game: a store that cannot be
+// opened or written keeps working in memory and says so in the log.
+//
+// Not thread-safe: use one store from one thread (the main loop).
+#include "platform/app/log.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+class PreferenceStore {
+public:
+    enum class Type { Int, Float, Text };
+    // One stored value, with the value written as text (shortest round-trip form for floats).
+    struct Entry {
+        std::string key;
+        Type type;
+        std::string value;
+    };
+
+    // Opens or creates the store at `file`; missing parent folders are created 0700, a new
+    // file 0600. A file that is not a readable store (not SQLite, corrupt, another layout) is
+    // renamed aside with its -wal/-shm to "<file>.broken" (or ".broken.1", ... never
+    // overwriting), a warning naming both paths goes to `log`, and the store starts empty.
+    // If the file cannot be used at all, the store starts empty and lives in memory only.
+    // `log` must outlive the store.
+    static PreferenceStore Open(const std::filesystem::path& file, Log& log);
+
+    // $XDG_DATA_HOME/kelvaro-parking/prefs.db, else $HOME/.local/share/kelvaro-parking/prefs.db,
+    // else prefs.db in the working directory.
+    static std::filesystem::path DefaultPath();
+
+    PreferenceStore(PreferenceStore&&) noexcept;
+    PreferenceStore& operator=(PreferenceStore&&) noexcept;
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+    ~PreferenceStore();
+
+    // A missing key, a key of another type, or a stored value that does not fit the type
+    // (an integer beyond 32 bits, text under a float key, ...) gives the default.
+    int GetInt(std::string_view key, int defaultValue = 0) const;
+    float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+    std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+    // True for a key of any type, even one whose stored value does not fit its type.
+    bool HasKey(std::string_view key) const;
+
+    // Creates or replaces the key, whatever type it had. Durable on return; when the write
+    // fails, one warning is logged and the value is kept for this run only. (SQLite keeps no
+    // NaN: a NaN float reads as the default after reopening.)
+    void SetInt(std::string_view key, int value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+
+    // Every stored key, sorted by key in byte order.
+    std::vector<Entry> Entries() const;
+
+private:
+    // A row whose value does not fit its declared type: read as the default, kept as it is.
+    struct Unfit {
+        Type type;
+        std::string raw;
+    };
+    // The alternative's index matches Type for values that fit.
+    using Value = std::variant<std::int32_t, float, std::string, Unfit>;
+
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const noexcept;
+    };
+    struct CloseDatabase {
+        void operator()(sqlite3* db) const noexcept;
+    };
+    struct FinalizeStatement {
+        void operator()(sqlite3_stmt* statement) const noexcept;
+    };
+    struct Attempt;
+
+    explicit PreferenceStore(Log& log);
+
+    Attempt Connect(const std::filesystem::path& file);
+    void Disconnect();
+    void Set(std::string_view key, Value value);
+    template <class T>
+    const T* Find(std::string_view key) const;
+    // The value of a `SELECT key, type, value` row; none for a type this build does not know.
+    static std::optional<Value> ReadValue(sqlite3_stmt* row);
+
+    Log* _log;
+    std::filesystem::path _file;
+    std::unique_ptr<sqlite3, CloseDatabase> _db;  // null: memory only
+    std::unique_ptr<sqlite3_stmt, FinalizeStatement> _upsert;
+    std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> _cache;
+};
+
+}  // namespace platform

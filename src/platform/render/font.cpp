@@ -1,0 +1,308 @@
+#include "platform/render/font.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <span>
+#include <unordered_map>
+#include <utility>
+
+#include <stb_truetype.h>
+
+namespace platform::render {
+namespace {
+
+// 48 px keeps titles crisp when scaled up; a 6 px spread leaves room for outlines and soft edges.
+constexpr float kBakeSize = 48.0f;
+constexpr int kSpread = 6;
+constexpr int kAtlasWidth = 1024;
+constexpr int kGap = 1;  // between glyphs, so filtering never reads a neighbour
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kSymbols[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026,
+                                 0x20AC, 0x2122, 0x2190, 0x2191, 0x2192, 0x2193, 0x2605, 0x2713};
+
+std::vector<char32_t> BakedCodepoints() {
+    std::vector<char32_t> out;
+    for (char32_t c = 0x20; c < 0x7F; ++c) out.push_back(c);
+    for (char32_t c = 0xA0; c <= 0xFF; ++c) out.push_back(c);
+    out.insert(out.end(), std::begin(kSymbols), std::end(kSymbols));
+    return out;
+}
+
+// Each broken sequence (a stray continuation byte, a truncated or overlong sequence, a
+// surrogate) becomes one U+FFFD. Carriage returns are dropped so "\r\n" breaks once.
+std::vector<char32_t> DecodeUtf8(std::string_view text) {
+    std::vector<char32_t> out;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto isContinuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = byte(i);
+        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        char32_t c = length <= 1 ? lead : lead & (0x7Fu >> length);
+        std::size_t k = 1;
+        for (; k < length && isContinuation(i + k); ++k) c = (c << 6) | (byte(i + k) & 0x3Fu);
+        constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        const bool valid = length > 0 && k == length && c >= kShortest[length] && c <= 0x10FFFF &&
+                           (c < 0xD800 || c > 0xDFFF);
+        if (!valid) {
+            c = kReplacement;
+            while (isContinuation(i + k)) ++k;
+        }
+        if (c != '\r') out.push_back(c);
+        i += valid ? length : k;
+    }
+    return out;
+}
+
+struct Glyph {
+    int index = 0;        // in the font
+    float advance = 0.0f; // font units
+    bool space = false;   // a place to break a line, taking no room at a line's end
+    glm::vec2 offset{0.0f};  // bitmap's top-left from the pen on the baseline, bake pixels, y down
+    glm::vec2 size{0.0f};    // bake pixels; 0 for glyphs with nothing to draw
+    glm::vec2 uvMin{0.0f}, uvMax{0.0f};
+};
+
+struct Bitmap {
+    std::vector<unsigned char> alpha;
+    int width = 0, height = 0;
+};
+
+Bitmap DistanceField(const stbtt_fontinfo& info, float scale, int glyph, Glyph& out) {
+    Bitmap bitmap;
+    int x = 0, y = 0;
+    const std::unique_ptr<unsigned char, void (*)(unsigned char*)> pixels(
+        stbtt_GetGlyphSDF(&info, scale, glyph, kSpread, 128, 128.0f / kSpread, &bitmap.width, &bitmap.height, &x, &y),
+        [](unsigned char* p) { stbtt_FreeSDF(p, nullptr); });
+    if (!pixels) return {};
+    bitmap.alpha.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(bitmap.width) * bitmap.height);
+    out.offset = {static_cast<float>(x), static_cast<float>(y)};
+    out.size = {static_cast<float>(bitmap.width), static_cast<float>(bitmap.height)};
+    return bitmap;
+}
+
+// Shelf packing, tallest first: simple, deterministic and dense enough for one font.
+Image PackAtlas(std::vector<Glyph*>& glyphs, const std::vector<Bitmap>& bitmaps) {
+    std::vector<std::size_t> order(glyphs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return bitmaps[a].height > bitmaps[b].height; });
+
+    std::vector<glm::ivec2> at(glyphs.size());
+    int x = kGap, y = kGap, shelf = 0;
+    for (const std::size_t i : order) {
+        if (bitmaps[i].width == 0) continue;
+        if (x + bitmaps[i].width + kGap > kAtlasWidth) {
+            x = kGap;
+            y += shelf + kGap;
+            shelf = 0;
+        }
+        at[i] = {x, y};
+        x += bitmaps[i].width + kGap;
+        shelf = std::max(shelf, bitmaps[i].height);
+    }
+
+    Image atlas{kAtlasWidth, y + shelf + kGap, {}};
+    atlas.rgba.assign(static_cast<std::size_t>(atlas.width) * atlas.height * 4, 255);
+    for (std::size_t p = 3; p < atlas.rgba.size(); p += 4) atlas.rgba[p] = 0;
+    const glm::vec2 extent(static_cast<float>(atlas.width), static_cast<float>(atlas.height));
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const Bitmap& b = bitmaps[i];
+        for (int row = 0; row < b.height; ++row) {
+            for (int column = 0; column < b.width; ++column) {
+                atlas.rgba[(static_cast<std::size_t>(at[i].y + row) * atlas.width + at[i].x + column) * 4 + 3] =
+                    b.alpha[static_cast<std::size_t>(row) * b.width + column];
+            }
+        }
+        glyphs[i]->uvMin = glm::vec2(at[i]) / extent;
+        glyphs[i]->uvMax = glm::vec2(at[i] + glm::ivec2(b.width, b.height)) / extent;
+    }
+    return atlas;
+}
+
+}  // namespace
+
+struct Font::Data {
+    std::vector<unsigned char> ttf;  // stbtt reads from here for kerning
+    stbtt_fontinfo info{};
+    float emScale = 0.0f;  // pixels per font unit at a 1 px em
+    float ascent = 0.0f, descent = 0.0f, lineGap = 0.0f;  // font units
+    std::unordered_map<char32_t, Glyph> glyphs;
+    Glyph missing;
+    Image atlas;
+
+    const Glyph& Find(char32_t c) const {
+        const auto it = glyphs.find(c);
+        return it == glyphs.end() ? missing : it->second;
+    }
+
+    float Kern(const Glyph& left, const Glyph& right) const {
+        return static_cast<float>(stbtt_GetGlyphKernAdvance(&info, left.index, right.index));
+    }
+
+    // In font units.
+    float Width(std::span<const Glyph* const> run) const {
+        float pen = 0.0f, end = 0.0f;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            if (i > 0) pen += Kern(*run[i - 1], *run[i]);
+            pen += run[i]->advance;
+            if (!run[i]->space) end = pen;
+        }
+        return end;
+    }
+};
+
+Font::Font(std::shared_ptr<const Data> data) : _data(std::move(data)) {}
+
+std::optional<Font> Font::Load(const std::filesystem::path& ttf, std::string& error) {
+    std::ifstream in(ttf, std::ios::binary);
+    if (!in) {
+        error = "cannot open font " + ttf.string();
+        return std::nullopt;
+    }
+    auto font = FromBytes({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, error);
+    if (!font) error = ttf.string() + ": " + error;
+    return font;
+}
+
+std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string& error) {
+    auto data = std::make_shared<Data>();
+    data->ttf = std::move(ttf);
+    const int offset = data->ttf.empty() ? -1 : stbtt_GetFontOffsetForIndex(data->ttf.data(), 0);
+    if (offset < 0 || stbtt_InitFont(&data->info, data->ttf.data(), offset) == 0) {
+        error = "not a TrueType font";
+        return std::nullopt;
+    }
+    data->emScale = stbtt_ScaleForMappingEmToPixels(&data->info, 1.0f);
+    int ascent = 0, descent = 0, lineGap = 0;
+    stbtt_GetFontVMetrics(&data->info, &ascent, &descent, &lineGap);
+    data->ascent = static_cast<float>(ascent);
+    data->descent = static_cast<float>(descent);
+    data->lineGap = static_cast<float>(lineGap);
+
+    const auto describe = [&](int index, bool space) {
+        int advance = 0, bearing = 0;
+        stbtt_GetGlyphHMetrics(&data->info, index, &advance, &bearing);
+        return Glyph{index, static_cast<float>(advance), space};
+    };
+    // Glyph 0 is the font's own missing-glyph box.
+    data->missing = describe(0, false);
+    for (const char32_t c : BakedCodepoints()) {
+        const int index = stbtt_FindGlyphIndex(&data->info, static_cast<int>(c));
+        if (index != 0) data->glyphs.emplace(c, describe(index, c == ' '));
+    }
+
+    std::vector<Glyph*> baked{&data->missing};
+    for (auto& [c, glyph] : data->glyphs) baked.push_back(&glyph);
+    // Bake in codepoint order so the atlas is the same on every run.
+    std::sort(baked.begin() + 1, baked.end(), [](const Glyph* a, const Glyph* b) { return a->index < b->index; });
+    std::vector<Bitmap> bitmaps;
+    const float bakeScale = data->emScale * kBakeSize;
+    for (Glyph* glyph : baked) bitmaps.push_back(DistanceField(data->info, bakeScale, glyph->index, *glyph));
+    data->atlas = PackAtlas(baked, bitmaps);
+    return Font(std::move(data));
+}
+
+const Image& Font::Atlas() const { return _data->atlas; }
+float Font::BakeSize() const { return kBakeSize; }
+float Font::DistanceSpread() const { return static_cast<float>(kSpread); }
+
+namespace {
+
+struct Line {
+    std::size_t begin = 0, end = 0;
+    float width = 0.0f;  // font units
+};
+
+// Greedy breaking of one paragraph [begin, end): a word that does not fit moves to the next
+// line; a word wider than a whole line is split between glyphs.
+void BreakParagraph(const Font::Data& font, std::span<const Glyph* const> glyphs, std::size_t begin, std::size_t end,
+                    float maxWidth, std::vector<Line>& lines) {
+    const auto width = [&](std::size_t from, std::size_t to) { return font.Width(glyphs.subspan(from, to - from)); };
+    std::size_t lineBegin = begin;
+    for (std::size_t i = begin; i < end;) {
+        std::size_t wordEnd = i;
+        while (wordEnd < end && !glyphs[wordEnd]->space) ++wordEnd;
+        if (i > lineBegin && width(lineBegin, wordEnd) > maxWidth) {
+            lines.push_back({lineBegin, i, width(lineBegin, i)});
+            lineBegin = i;
+        }
+        while (wordEnd - lineBegin > 1 && width(lineBegin, wordEnd) > maxWidth) {
+            std::size_t fit = lineBegin + 1;
+            while (fit + 1 < wordEnd && width(lineBegin, fit + 1) <= maxWidth) ++fit;
+            lines.push_back({lineBegin, fit, width(lineBegin, fit)});
+            lineBegin = fit;
+        }
+        for (i = wordEnd; i < end && glyphs[i]->space; ++i) {
+        }
+    }
+    lines.push_back({lineBegin, end, width(lineBegin, end)});
+}
+
+struct Typeset {
+    std::vector<const Glyph*> glyphs;  // nullptr at each '\n'
+    std::vector<Line> lines;
+    float scale = 0.0f;  // pixels per font unit
+    glm::vec2 size{0.0f};
+};
+
+Typeset Set(const Font::Data& font, std::string_view utf8, const TextStyle& style) {
+    Typeset t;
+    for (const char32_t c : DecodeUtf8(utf8)) t.glyphs.push_back(c == '\n' ? nullptr : &font.Find(c));
+    if (t.glyphs.empty()) return t;
+
+    t.scale = font.emScale * style.size;
+    const bool wrap = style.wrap && style.box.x > 0.0f;
+    const float maxWidth = wrap ? style.box.x / t.scale : std::numeric_limits<float>::max();
+    std::size_t paragraph = 0;
+    for (std::size_t i = 0; i <= t.glyphs.size(); ++i) {
+        if (i < t.glyphs.size() && t.glyphs[i] != nullptr) continue;
+        BreakParagraph(font, t.glyphs, paragraph, i, maxWidth, t.lines);
+        paragraph = i + 1;
+    }
+    float widest = 0.0f;
+    for (const Line& line : t.lines) widest = std::max(widest, line.width);
+    const float lineAdvance = (font.ascent - font.descent + font.lineGap) * style.lineSpacing;
+    t.size = glm::vec2(widest, static_cast<float>(t.lines.size() - 1) * lineAdvance + font.ascent - font.descent) *
+             t.scale;
+    return t;
+}
+
+float AlignFactor(HorizontalAlign align) {
+    return align == HorizontalAlign::Left ? 0.0f : align == HorizontalAlign::Centre ? 0.5f : 1.0f;
+}
+float AlignFactor(VerticalAlign align) {
+    return align == VerticalAlign::Top ? 0.0f : align == VerticalAlign::Middle ? 0.5f : 1.0f;
+}
+
+}  // namespace
+
+std::vector<GlyphQuad> Font::Layout(std::string_view utf8, const TextStyle& style) const {
+    const Data& font = *_data;
+    const Typeset t = Set(font, utf8, style);
+    const float bakeToScreen = style.size / kBakeSize;
+    const float lineAdvance = (font.ascent - font.descent + font.lineGap) * style.lineSpacing * t.scale;
+    float baseline = AlignFactor(style.vertical) * (style.box.y - t.size.y) + font.ascent * t.scale;
+
+    std::vector<GlyphQuad> quads;
+    for (const Line& line : t.lines) {
+        float pen = AlignFactor(style.horizontal) * (style.box.x - line.width * t.scale);
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const Glyph& g = *t.glyphs[i];
+            if (i > line.begin) pen += font.Kern(*t.glyphs[i - 1], g) * t.scale;
+            if (g.size.x > 0.0f) {
+                const glm::vec2 min = glm::vec2(pen, baseline) + g.offset * bakeToScreen;
+                quads.push_back({min, min + g.size * bakeToScreen, g.uvMin, g.uvMax});
+            }
+            pen += g.advance * t.scale;
+        }
+        baseline += lineAdvance;
+    }
+    return quads;
+}
+
+glm::vec2 Font::Measure(std::string_view utf8, const TextStyle& style) const { return Set(*_data, utf8, style).size; }
+
+}  // namespace platform::render

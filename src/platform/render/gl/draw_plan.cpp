@@ -1,0 +1,264 @@
+#include "platform/render/gl/draw_plan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/matrix.hpp>
+
+namespace platform::render::gl {
+
+namespace {
+
+constexpr int kMaxBloomLevels = 5;
+constexpr int kMinBloomLevelSide = 4;
+
+// Sorts `indices` so that instances with the same mesh (and texture, if asked) sit together,
+// keeping list order inside a group, and cuts them into batches.
+void MakeBatches(const Frame& frame, const ResourceRegistry& resources, bool byTexture, InstanceBatches& out) {
+    struct Keyed {
+        std::uint64_t key;
+        std::uint32_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(out.instances.size());
+    for (const std::uint32_t i : out.instances) {
+        const Material& m = frame.meshes[i].material;
+        const std::uint32_t texture = byTexture && resources.Texture(m.texture) != nullptr ? m.texture.value : 0;
+        keyed.push_back({(std::uint64_t{frame.meshes[i].mesh.value} << 32) | texture, i});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+
+    out.batches.clear();
+    for (std::size_t n = 0; n < keyed.size(); ++n) {
+        out.instances[n] = keyed[n].index;
+        const MeshId mesh{static_cast<std::uint32_t>(keyed[n].key >> 32)};
+        const TextureId texture{static_cast<std::uint32_t>(keyed[n].key & 0xffffffffu)};
+        if (!out.batches.empty() && out.batches.back().mesh == mesh && out.batches.back().texture == texture) {
+            ++out.batches.back().count;
+        } else {
+            out.batches.push_back(Batch{mesh, texture, static_cast<std::uint32_t>(n), 1});
+        }
+    }
+}
+
+glm::ivec4 PixelViewport(const Rect& rect, glm::ivec2 size) {
+    const auto edge = [](float fraction, int pixels) {
+        return std::clamp(static_cast<int>(std::lround(fraction * static_cast<float>(pixels))), 0, pixels);
+    };
+    const int x0 = edge(rect.x, size.x), x1 = edge(rect.x + rect.width, size.x);
+    const int y0 = edge(rect.y, size.y), y1 = edge(rect.y + rect.height, size.y);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+glm::vec3 SunDirection(const Sun& sun) {
+    const float length = glm::length(sun.direction);
+    return length > 1e-6f ? sun.direction / length : glm::vec3(0.0f, -1.0f, 0.0f);
+}
+
+// An orthographic box around the sphere that holds the camera's view out to the shadow
+// distance. A sphere keeps the box the same size however the camera turns, and snapping its
+// centre to whole texels keeps shadow edges from crawling as the camera moves.
+std::optional<ShadowView> FitShadow(const Frame& frame, const Camera& camera, float aspect, int mapSize,
+                                    const ResourceRegistry& resources, InstanceBatches& casters) {
+    casters.instances.clear();
+    casters.batches.clear();
+    const Sun& sun = frame.sun;
+    const float n = camera.nearPlane;
+    const float d = std::min(camera.farPlane, sun.shadowDistance);
+    if (!sun.shadows || sun.shadowStrength <= 0.0f || d <= n || mapSize <= 0) return std::nullopt;
+
+    // Smallest sphere through the near and far corners of the view slice, centred on its axis.
+    const float tanHalf = std::tan(glm::radians(camera.verticalFovDegrees) * 0.5f);
+    const float spread = tanHalf * tanHalf * (1.0f + aspect * aspect);
+    const float nearCorner2 = n * n * spread;
+    const float farCorner2 = d * d * spread;
+    const float zc = std::clamp((d * d + farCorner2 - n * n - nearCorner2) / (2.0f * (d - n)), n, d);
+    const float radius =
+        std::max(std::sqrt((d - zc) * (d - zc) + farCorner2), std::sqrt((zc - n) * (zc - n) + nearCorner2));
+    const glm::vec3 forward = glm::normalize(camera.rotation) * glm::vec3(0.0f, 0.0f, 1.0f);
+    const glm::vec3 center = camera.position + forward * zc;
+
+    const glm::vec3 dir = SunDirection(sun);
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), dir, up);
+    glm::vec3 lc = glm::vec3(lightView * glm::vec4(center, 1.0f));
+    const float texel = 2.0f * radius / static_cast<float>(mapSize);
+    lc.x = std::floor(lc.x / texel) * texel;
+    lc.y = std::floor(lc.y / texel) * texel;
+
+    // Casters in the box's columns, however far towards the sun they stand.
+    float zNear = lc.z - radius;
+    const float zFar = lc.z + radius;
+    for (std::uint32_t i = 0; i < frame.meshes.size(); ++i) {
+        const MeshInstance& instance = frame.meshes[i];
+        if (!instance.castsShadow || instance.material.blend != Blend::Opaque) continue;
+        const MeshInfo* mesh = resources.Mesh(instance.mesh);
+        if (mesh == nullptr || mesh->indexCount == 0) continue;
+        const glm::vec4 bounds = WorldBounds(*mesh, instance.world);
+        const glm::vec3 p = glm::vec3(lightView * glm::vec4(glm::vec3(bounds), 1.0f));
+        const float reach = radius + bounds.w;
+        if (std::abs(p.x - lc.x) > reach || std::abs(p.y - lc.y) > reach || p.z - bounds.w > zFar) continue;
+        zNear = std::min(zNear, p.z - bounds.w);
+        casters.instances.push_back(i);
+    }
+    if (casters.instances.empty()) return std::nullopt;
+    MakeBatches(frame, resources, false, casters);
+
+    const glm::mat4 projection =
+        glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, zNear, zFar);
+    return ShadowView{projection * lightView, texel};
+}
+
+void PlanPost(const Camera& camera, CameraPlan& out) {
+    out.post.clear();
+    out.bloomLevels.clear();
+    out.shaftSize = glm::ivec2(0);
+    const glm::ivec2 half{std::max(1, out.viewport.z / 2), std::max(1, out.viewport.w / 2)};
+    if (camera.bloom.enabled && camera.bloom.strength > 0.0f) {
+        for (glm::ivec2 size = half; static_cast<int>(out.bloomLevels.size()) < kMaxBloomLevels; size /= 2) {
+            if (!out.bloomLevels.empty() && std::min(size.x, size.y) < kMinBloomLevelSide) break;
+            out.bloomLevels.push_back(size);
+        }
+        const int levels = static_cast<int>(out.bloomLevels.size());
+        out.post.push_back({PostStep::BloomBright, 0});
+        for (int level = 1; level < levels; ++level) out.post.push_back({PostStep::BloomDown, level});
+        for (int level = levels - 2; level >= 0; --level) out.post.push_back({PostStep::BloomUp, level});
+    }
+    if (camera.lightShafts.enabled && camera.lightShafts.strength > 0.0f) {
+        out.shaftSize = half;
+        out.post.push_back({PostStep::ShaftMask, 0});
+        for (int pass = 0; pass < kShaftBlurPasses; ++pass) out.post.push_back({PostStep::ShaftBlur, pass});
+    }
+    out.post.push_back({PostStep::Composite, 0});
+}
+
+bool ProjectorShows(const Projector& p) {
+    return p.size.x > 0.0f && p.size.y > 0.0f && p.size.z > 0.0f && p.color.a > 0.0f &&
+           std::abs(glm::determinant(p.world)) > 1e-12f;
+}
+
+}  // namespace
+
+glm::vec4 WorldBounds(const MeshInfo& mesh, const glm::mat4& world) {
+    const glm::vec3 center = glm::vec3(world * glm::vec4(mesh.center, 1.0f));
+    const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                                  glm::length(glm::vec3(world[2]))});
+    return {center, mesh.radius * scale};
+}
+
+void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadowMapSize, FramePlan& plan) {
+    plan.staticOpaque.instances.clear();
+    plan.dynamicOpaque.instances.clear();
+    plan.projectors.clear();
+    std::vector<std::uint32_t> transparent;
+    for (std::uint32_t i = 0; i < frame.meshes.size(); ++i) {
+        const MeshInstance& instance = frame.meshes[i];
+        const MeshInfo* mesh = resources.Mesh(instance.mesh);
+        if (mesh == nullptr || mesh->indexCount == 0) continue;
+        if (instance.material.blend != Blend::Opaque) {
+            transparent.push_back(i);
+        } else {
+            (instance.isStatic ? plan.staticOpaque : plan.dynamicOpaque).instances.push_back(i);
+        }
+    }
+    MakeBatches(frame, resources, true, plan.staticOpaque);
+    MakeBatches(frame, resources, true, plan.dynamicOpaque);
+    for (std::uint32_t i = 0; i < frame.projectors.size(); ++i) {
+        if (ProjectorShows(frame.projectors[i])) plan.projectors.push_back(i);
+    }
+
+    // Cameras in increasing depth, equal depths in list order.
+    std::vector<std::uint32_t> order(frame.cameras.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return frame.cameras[a].depth < frame.cameras[b].depth;
+    });
+    std::size_t used = 0;
+    for (const std::uint32_t c : order) {
+        const Camera& camera = frame.cameras[c];
+        const glm::ivec4 viewport = PixelViewport(camera.viewport, frame.size);
+        if (viewport.z <= 0 || viewport.w <= 0 || camera.farPlane <= camera.nearPlane || camera.nearPlane <= 0.0f) {
+            continue;
+        }
+        if (plan.cameras.size() <= used) plan.cameras.emplace_back();
+        CameraPlan& out = plan.cameras[used++];
+        out.camera = c;
+        out.viewport = viewport;
+        const float aspect = static_cast<float>(viewport.z) / static_cast<float>(viewport.w);
+        out.view = ViewMatrix(camera);
+        out.projection = ProjectionMatrix(camera, aspect);
+        out.shadow = FitShadow(frame, camera, aspect, shadowMapSize, resources, out.shadowCasters);
+
+        // Back to front by distance to the bounding centre; ties keep list order.
+        std::vector<std::pair<float, std::uint32_t>> byDistance;
+        for (const std::uint32_t i : transparent) {
+            const glm::vec4 bounds = WorldBounds(*resources.Mesh(frame.meshes[i].mesh), frame.meshes[i].world);
+            byDistance.emplace_back(glm::distance(glm::vec3(bounds), camera.position), i);
+        }
+        std::stable_sort(byDistance.begin(), byDistance.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        out.transparent.clear();
+        for (const auto& [distance, i] : byDistance) out.transparent.push_back(i);
+
+        out.particles.resize(0);
+        for (std::uint32_t s = 0; s < frame.particles.size(); ++s) {
+            const ParticleSystem& system = frame.particles[s];
+            if (system.particles.empty()) continue;
+            ParticleDraw& draw = out.particles.emplace_back();
+            draw.system = s;
+            draw.order.resize(system.particles.size());
+            std::iota(draw.order.begin(), draw.order.end(), 0u);
+            if (system.blend != Blend::Additive) {
+                std::vector<float> depth(system.particles.size());
+                for (std::size_t p = 0; p < depth.size(); ++p) {
+                    depth[p] = (out.view * glm::vec4(system.particles[p].position, 1.0f)).z;
+                }
+                std::stable_sort(draw.order.begin(), draw.order.end(),
+                                 [&](std::uint32_t a, std::uint32_t b) { return depth[a] > depth[b]; });
+            }
+        }
+        PlanPost(camera, out);
+    }
+    plan.cameras.resize(used);
+
+    BuildUiGeometry(frame.ui, resources, plan.ui);
+}
+
+Stats CountDraws(const FramePlan& plan, const Frame& frame, const ResourceRegistry& resources) {
+    Stats stats;
+    const auto batches = [&](const InstanceBatches& list) {
+        for (const Batch& b : list.batches) {
+            ++stats.drawCalls;
+            stats.triangles += std::int64_t{resources.Mesh(b.mesh)->Triangles()} * b.count;
+        }
+    };
+    for (const CameraPlan& camera : plan.cameras) {
+        if (camera.shadow) batches(camera.shadowCasters);
+        batches(plan.staticOpaque);
+        batches(plan.dynamicOpaque);
+        stats.drawCalls += static_cast<int>(plan.projectors.size());
+        stats.triangles += std::int64_t{kBoxTriangles} * static_cast<std::int64_t>(plan.projectors.size());
+        for (const std::uint32_t i : camera.transparent) {
+            ++stats.drawCalls;
+            stats.triangles += resources.Mesh(frame.meshes[i].mesh)->Triangles();
+        }
+        for (const ParticleDraw& draw : camera.particles) {
+            ++stats.drawCalls;
+            stats.triangles += 2 * static_cast<std::int64_t>(draw.order.size());
+        }
+        stats.drawCalls += static_cast<int>(camera.post.size());  // one full-screen triangle each
+        stats.triangles += static_cast<std::int64_t>(camera.post.size());
+    }
+    for (const UiBatch& batch : plan.ui.batches) {
+        ++stats.drawCalls;
+        stats.triangles += batch.indexCount / 3;
+    }
+    return stats;
+}
+
+}  // namespace platform::render::gl

@@ -1,0 +1,97 @@
+#pragma once
+// What drawing a frame takes, worked out without touching GL: instance batches, the shadow
+// fit and its casters, transparent order, projectors, particles, post-effect steps and UI
+// geometry. GlRenderer carries the plan out; NullRenderer only counts it (CountDraws), so
+// both report the same statistics.
+//
+// Batching: opaque instances that share a mesh and a texture are drawn in one instanced
+// call (per-instance matrix, colour, emissive and texture transform), static and dynamic
+// ones in separate batches so the static ones can stay on the GPU between frames.
+// Transparent instances are drawn one by one, back to front.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/render/gl/resource_registry.h"
+#include "platform/render/gl/ui_geometry.h"
+#include "platform/render/renderer.h"
+
+namespace platform::render::gl {
+
+struct Batch {
+    MeshId mesh;
+    TextureId texture;  // none when the material has none or it is unknown
+    std::uint32_t first = 0;  // range in InstanceBatches::instances
+    std::uint32_t count = 0;
+    friend bool operator==(const Batch&, const Batch&) = default;
+};
+
+// Indices into Frame::meshes in draw order, cut into batches.
+struct InstanceBatches {
+    std::vector<std::uint32_t> instances;
+    std::vector<Batch> batches;
+};
+
+struct ShadowView {
+    glm::mat4 viewProjection{1.0f};  // world to the light's clip space
+    float texelSize = 0.0f;          // metres covered by one shadow-map texel
+};
+
+enum class PostStep : std::uint8_t {
+    BloomBright,  // scene -> bloom level 0 (half size), keeping what is above the threshold
+    BloomDown,    // level - 1 -> level
+    BloomUp,      // level + 1 added onto level
+    ShaftMask,    // sky seen around the sun -> shaft buffer 0
+    ShaftBlur,    // radial blur towards the sun, ping-pong between the two shaft buffers
+    Composite,    // scene + bloom + shafts -> the camera's viewport in the back buffer
+};
+
+struct PostPass {
+    PostStep step = PostStep::Composite;
+    int index = 0;  // bloom level written, or the shaft blur pass
+};
+
+struct ParticleDraw {
+    std::uint32_t system = 0;            // index into Frame::particles
+    std::vector<std::uint32_t> order;    // particle indices, back to front for alpha blending
+};
+
+struct CameraPlan {
+    std::uint32_t camera = 0;            // index into Frame::cameras
+    glm::ivec4 viewport{0};              // x, y, width, height in back-buffer pixels, bottom-left origin
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    std::optional<ShadowView> shadow;    // set when the sun has casters to draw for this view
+    InstanceBatches shadowCasters;
+    std::vector<std::uint32_t> transparent;  // back to front
+    std::vector<ParticleDraw> particles;
+    std::vector<glm::ivec2> bloomLevels;     // sizes, half the viewport first; empty without bloom
+    glm::ivec2 shaftSize{0};                 // zero without light shafts
+    std::vector<PostPass> post;              // always ends with Composite
+};
+
+struct FramePlan {
+    InstanceBatches staticOpaque;
+    InstanceBatches dynamicOpaque;
+    std::vector<std::uint32_t> projectors;  // indices into Frame::projectors that can show
+    std::vector<CameraPlan> cameras;        // in draw order
+    UiGeometry ui;
+};
+
+inline constexpr int kShaftBlurPasses = 2;           // radial blur passes for light shafts
+inline constexpr std::uint32_t kBoxTriangles = 12;  // a projector volume
+
+// Rebuilds `plan` for `frame` (keeping vector capacity between frames).
+void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadowMapSize, FramePlan& plan);
+
+// The draw calls and triangles that carrying out `plan` issues.
+Stats CountDraws(const FramePlan& plan, const Frame& frame, const ResourceRegistry& resources);
+
+// World-space bounding sphere of an instance (xyz centre, w radius).
+glm::vec4 WorldBounds(const MeshInfo& mesh, const glm::mat4& world);
+
+}  // namespace platform::render::gl

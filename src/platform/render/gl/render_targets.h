@@ -1,0 +1,60 @@
+#pragma once
+// Off-screen targets of one camera, sized from its plan and kept between frames; they are
+// only made again when the viewport or the effects change.
+#include <optional>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/vec2.hpp>
+
+#include "platform/render/gl/draw_plan.h"
+#include "platform/render/gl/gl_objects.h"
+
+namespace platform::render::gl {
+
+struct PixelFormat {
+    GLint internalFormat = GL_RGBA8;
+    GLenum format = GL_RGBA;
+    GLenum type = GL_UNSIGNED_BYTE;
+};
+
+// A texture (linear, clamped) with a framebuffer that draws into it.
+struct ColorTarget {
+    ColorTarget(glm::ivec2 size, const PixelFormat& pixels);
+
+    Texture texture;
+    Framebuffer framebuffer;
+    glm::ivec2 size;
+};
+
+// A depth texture (clamped) with a depth-only framebuffer; `compare` makes it a shadow map.
+struct DepthTarget {
+    DepthTarget(glm::ivec2 size, bool compare);
+
+    Texture texture;
+    Framebuffer framebuffer;
+    glm::ivec2 size;
+};
+
+class CameraTargets {
+public:
+    void Fit(const CameraPlan& plan, const PixelFormat& hdr);
+
+    GLuint Color() const { return _color->texture.Name(); }
+    GLuint Depth() const { return _depth->Name(); }
+    GLuint SceneFramebuffer() const { return _scene->Name(); }
+    // Colour only, so projectors can read the depth texture while drawing.
+    GLuint ProjectorFramebuffer() const { return _color->framebuffer.Name(); }
+    const ColorTarget& Bloom(int level) const { return _bloom[static_cast<std::size_t>(level)]; }
+    const ColorTarget& Shafts(int index) const { return _shafts[static_cast<std::size_t>(index)]; }
+
+private:
+    glm::ivec2 _size{0};
+    std::optional<ColorTarget> _color;
+    std::optional<Texture> _depth;
+    std::optional<Framebuffer> _scene;
+    std::vector<ColorTarget> _bloom;
+    std::vector<ColorTarget> _shafts;
+};
+
+}  // namespace platform::render::gl

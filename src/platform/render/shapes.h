@@ -1,0 +1,103 @@
+#pragma once
+// Meshes built from a few parametric shapes, the way object templates describe them:
+//   {"shape":"box","size":[1,2,3]}   {"shape":"wheel","radius":0.3,"width":0.2}
+// Every shape is centred at the origin, has flat or smooth outward unit normals and UVs
+// in [0, 1]. Sizes are in metres.
+//
+// Winding: a front face is counter-clockwise as seen from outside *in our left-handed
+// space*. In plain vector algebra that means cross(b - a, c - a) points into the shape;
+// FrontNormal() below gives the outward side, so code that builds or checks triangles
+// never has to think about it again.
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/render/mesh_data.h"
+
+namespace platform::render {
+
+struct BoxShape {
+    glm::vec3 size{1.0f};
+};
+
+// A box whose edges and corners are rounded with `radius` (at most half the smallest side);
+// `segments` steps per 45 degrees of each rounding.
+struct RoundedBoxShape {
+    glm::vec3 size{1.0f};
+    float radius = 0.1f;
+    int segments = 3;
+};
+
+// Axis Y.
+struct CylinderShape {
+    float radius = 0.5f;
+    float height = 1.0f;
+    int segments = 24;
+};
+
+// A tyre on axis X with a slightly inset hub on both sides.
+struct WheelShape {
+    float radius = 0.35f;
+    float width = 0.25f;
+    int segments = 24;
+};
+
+struct SphereShape {
+    float radius = 0.5f;
+    int rings = 12;
+    int segments = 24;
+};
+
+// Axis Y, apex up.
+struct ConeShape {
+    float radius = 0.5f;
+    float height = 1.0f;
+    int segments = 24;
+};
+
+// A single quad facing +Y; size is x by z.
+struct PlaneShape {
+    glm::vec2 size{1.0f};
+};
+
+// A flat disc on axis Z (faces towards -Z and +Z) with a raised rim on both faces.
+struct CoinShape {
+    float radius = 0.5f;
+    float thickness = 0.1f;
+    int segments = 32;
+};
+
+// A flat extruded arrow pointing +Z: length along Z, width along X, thickness along Y.
+struct ArrowShape {
+    float length = 1.0f;
+    float width = 0.5f;
+    float thickness = 0.1f;
+};
+
+using ShapeDesc = std::variant<BoxShape, RoundedBoxShape, CylinderShape, WheelShape, SphereShape,
+                               ConeShape, PlaneShape, CoinShape, ArrowShape>;
+
+// Out-of-range parameters are clamped (at least 3 segments, radius at most half a side), so
+// code-built shapes never fail; ParseShapeDesc is where bad data is reported.
+MeshData BuildShape(const ShapeDesc& desc);
+
+// Reads {"shape": NAME, ...fields}. Names: box, roundedBox, cylinder, wheel, sphere, cone,
+// plane, coin, arrow; fields as in the structs above ("size" is [x,y,z], or [x,z] for a
+// plane). Omitted fields keep their defaults, except the ones that give a shape its size.
+// On failure returns nothing and sets `error` (unknown shape or field, wrong type, a size
+// that is not positive).
+std::optional<ShapeDesc> ParseShapeDesc(const nlohmann::json& json, std::string& error);
+
+// Adds `part` moved by `transform` (normals by its inverse transpose). A mirroring transform
+// also reverses the triangles, so they stay front-facing.
+void Append(MeshData& into, const MeshData& part, const glm::mat4& transform);
+
+// The unnormalised outward normal of front-facing triangle a, b, c (see the winding note).
+glm::vec3 FrontNormal(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c);
+
+}  // namespace platform::render

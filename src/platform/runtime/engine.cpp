@@ -1,0 +1,300 @@
+#include "platform/runtime/engine.h"
+
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "platform/app/application.h"
+#include "platform/app/log.h"
+#include "platform/runtime/scene_builder.h"
+
+namespace platform {
+
+// The result of a background build, waited for once.
+struct SceneLoad::Built {
+    std::future<std::pair<std::unique_ptr<Scene>, std::vector<std::string>>> future;
+};
+
+void SceneLoad::SetAllowSceneActivation(bool allow) {
+    if (allow && !_allow && _engine) _engine->trace().Event(_engine->time(), "scene-activation-allowed " + _name);
+    _allow = allow;
+}
+
+bool SceneLoad::isDone() const {
+    return _built && _built->future.valid() &&
+           _built->future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+namespace {
+
+std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, std::vector<std::string>& errors) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        errors.push_back(file.string() + ": /: cannot open the file");
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        errors.push_back(file.string() + ": /: " + e.what());
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Engine::Engine(const ComponentRegistry& registry, std::filesystem::path assets, EngineServices services)
+    : _registry(&registry),
+      _assets(std::move(assets)),
+      _services(services),
+      _templates(*this, _assets / "templates") {
+    std::vector<std::string> errors;
+    const auto build = ReadJsonFile(_assets / "scenes" / "build.json", errors);
+    if (build && build->contains("scenes") && (*build)["scenes"].is_array()) {
+        for (const auto& name : (*build)["scenes"])
+            if (name.is_string()) _buildScenes.push_back(name.get<std::string>());
+    } else if (build) {
+        errors.push_back((_assets / "scenes" / "build.json").string() + ": /scenes: expected an array of scene names");
+    }
+    if (!errors.empty()) Fail(errors.front());
+}
+
+Engine::~Engine() {
+    if (_pendingLoad && _pendingLoad->_built && _pendingLoad->_built->future.valid()) _pendingLoad->_built->future.wait();
+    if (_active) _active->DestroyAll();
+    _active.reset();
+}
+
+Subsystem& Engine::AddSubsystem(std::unique_ptr<Subsystem> subsystem) {
+    return *_subsystems.emplace_back(std::move(subsystem));
+}
+
+int Engine::BuildIndexOf(const std::string& name) const {
+    for (std::size_t i = 0; i < _buildScenes.size(); ++i)
+        if (_buildScenes[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::unique_ptr<Scene> Engine::BuildScene(const std::string& name, std::vector<std::string>& errors) {
+    const std::filesystem::path file = _assets / "scenes" / (name + ".json");
+    const std::size_t before = errors.size();
+    const auto doc = ReadJsonFile(file, errors);
+    if (!doc) return nullptr;
+    if (!doc->is_object() || !doc->contains("objects")) {
+        errors.push_back(file.string() + ": /: a scene file holds {\"objects\": [...]}");
+        return nullptr;
+    }
+    auto scene = std::make_unique<Scene>(*this, name, BuildIndexOf(name));
+    BuildObjects({(*doc)["objects"], file.string(), "/objects", *scene, nullptr}, *_registry, _templates, errors);
+    if (errors.size() != before) return nullptr;
+    return scene;
+}
+
+void Engine::LoadScene(const std::string& name) {
+    if (BuildIndexOf(name) < 0) {
+        log().Warning("Scene '" + name + "' is not in the build list");
+        return;
+    }
+    trace().Event(_time, "scene-load-start " + name);
+    _pendingImmediate = name;
+}
+
+void Engine::LoadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(_buildScenes.size())) {
+        log().Warning("No scene at build position " + std::to_string(buildIndex));
+        return;
+    }
+    LoadScene(_buildScenes[static_cast<std::size_t>(buildIndex)]);
+}
+
+std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(const std::string& name) {
+    if (BuildIndexOf(name) < 0) {
+        log().Warning("Scene '" + name + "' is not in the build list");
+        return nullptr;
+    }
+    trace().Event(_time, "scene-load-start " + name);
+    auto load = std::make_shared<SceneLoad>();
+    load->_engine = this;
+    load->_name = name;
+    load->_built = std::make_shared<SceneLoad::Built>();
+    load->_built->future = std::async(std::launch::async, [this, name] {
+        std::vector<std::string> errors;
+        auto scene = BuildScene(name, errors);
+        return std::make_pair(std::move(scene), std::move(errors));
+    });
+    // A newer request replaces one still pending; that one is finished and dropped.
+    if (_pendingLoad && _pendingLoad->_built->future.valid()) _pendingLoad->_built->future.wait();
+    _pendingLoad = load;
+    return load;
+}
+
+bool Engine::LoadFirstScene(const std::string& name) {
+    std::vector<std::string> errors;
+    if (BuildIndexOf(name) < 0) errors.push_back("no scene named '" + name + "' in the build list");
+    auto scene = errors.empty() ? BuildScene(name, errors) : nullptr;
+    if (!scene) {
+        Fail(errors.empty() ? "cannot load scene " + name : errors.front());
+        return false;
+    }
+    trace().Event(_time, "scene-load-start " + name);
+    Activate(std::move(scene));
+    return true;
+}
+
+GameObject& Engine::Instantiate(const ObjectTemplate& source, Transform* parent) {
+    return Instantiate(source, Vec3{0.0f}, Quat{1.0f, 0.0f, 0.0f, 0.0f}, parent, false);
+}
+
+GameObject& Engine::Instantiate(const ObjectTemplate& source, const Vec3& position, const Quat& rotation,
+                                Transform* parent) {
+    return Instantiate(source, position, rotation, parent, true);
+}
+
+GameObject& Engine::Instantiate(const ObjectTemplate& source, const Vec3& position, const Quat& rotation,
+                                Transform* parent, bool placed) {
+    Scene& scene = parent ? parent->gameObject().scene() : *_active;
+    std::vector<std::string> errors;
+    const auto roots =
+        BuildObjects({source.root(), source.file().string(), "/object", scene, parent}, *_registry, _templates, errors);
+    // Templates are checked when first loaded, so this only reports what changed on disk since.
+    for (const std::string& e : errors) log().Warning(e);
+    GameObject& root = roots.empty() ? scene.CreateObject(source.name(), parent) : *roots.front();
+    if (placed) root.transform().SetPositionAndRotation(position, rotation);
+    root.RefreshActive();
+    return root;
+}
+
+void Engine::Destroy(GameObject& object) {
+    if (object.destroyed()) return;
+    object.MarkDestroyed();
+    _destroyQueue.emplace_back(&object);
+}
+
+void Engine::Post(std::function<void()> f) {
+    std::lock_guard lock(_postMutex);
+    _posted.push_back(std::move(f));
+}
+
+void Engine::Register(Component& c) {
+    c._slot = _components.size();
+    _components.push_back(&c);
+}
+
+void Engine::Unregister(Component& c) {
+    if (c._slot < _components.size() && _components[c._slot] == &c) {
+        _components[c._slot] = nullptr;
+        _compactNeeded = true;
+    }
+    if (c._queuedForStart) std::replace(_startQueue.begin(), _startQueue.end(), &c, static_cast<Component*>(nullptr));
+    c._queuedForStart = false;
+}
+
+void Engine::QueueStart(Component& c) {
+    if (c._queuedForStart) return;
+    c._queuedForStart = true;
+    _startQueue.push_back(&c);
+}
+
+void Engine::BroadcastPause(bool paused) {
+    ForEachRunning([paused](Component& c) { c.OnApplicationPause(paused); });
+}
+
+template <class F>
+void Engine::ForEachRunning(F&& f) {
+    // By index and up to the current size: components created by a step wait for their first frame.
+    const std::size_t n = _components.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = _components[i];
+        if (c && c->_live && c->_started) f(*c);
+    }
+}
+
+void Engine::RunStarts() {
+    // A first-frame step may create components; theirs run in this same pass.
+    for (std::size_t i = 0; i < _startQueue.size(); ++i) {
+        Component* c = _startQueue[i];
+        if (!c) continue;
+        c->_queuedForStart = false;
+        if (c->_live && !c->_started) {
+            c->_started = true;
+            c->Start();
+        }
+    }
+    _startQueue.clear();
+}
+
+void Engine::Step(float realSeconds) {
+    for (const auto& s : _subsystems) s->Poll();
+    std::vector<std::function<void()>> posted;
+    {
+        std::lock_guard lock(_postMutex);
+        posted.swap(_posted);
+    }
+    for (auto& f : posted) f();
+
+    _time.Advance(realSeconds);
+    for (const auto& s : _subsystems) s->Simulate(_time.deltaTime());
+    RunStarts();
+    ForEachRunning([](Component& c) { c.Update(); });
+    _routines.ResumeDue();
+    ForEachRunning([](Component& c) { c.LateUpdate(); });
+    for (const auto& s : _subsystems) s->Draw();
+    _routines.ResumeEndOfFrame();
+    FinishFrame();
+}
+
+void Engine::Compact() {
+    if (!_compactNeeded) return;
+    std::erase(_components, nullptr);
+    for (std::size_t i = 0; i < _components.size(); ++i) _components[i]->_slot = i;
+    _compactNeeded = false;
+}
+
+void Engine::FinishFrame() {
+    // Destroying may queue more (a destroyed step destroying others): drain.
+    while (!_destroyQueue.empty()) {
+        std::vector<Ref<GameObject>> queue;
+        queue.swap(_destroyQueue);
+        for (const Ref<GameObject>& ref : queue)
+            if (GameObject* object = ref.get()) object->scene().DestroyNow(*object);
+    }
+    Compact();
+
+    if (_pendingImmediate) {
+        const std::string name = *std::exchange(_pendingImmediate, std::nullopt);
+        _pendingLoad.reset();  // an immediate load supersedes a background one
+        std::vector<std::string> errors;
+        if (auto scene = BuildScene(name, errors)) Activate(std::move(scene));
+        else Fail(errors.front());
+        return;
+    }
+    if (_pendingLoad && _pendingLoad->_allow) {
+        // Waits for the build if it is not done yet: activation then happens at the same
+        // frame in every run, whatever the machine's speed.
+        auto load = std::exchange(_pendingLoad, nullptr);
+        auto [scene, errors] = load->_built->future.get();
+        if (scene) Activate(std::move(scene));
+        else Fail(errors.front());
+    }
+}
+
+void Engine::Activate(std::unique_ptr<Scene> next) {
+    if (_active) {
+        for (const auto& s : _subsystems) s->SceneUnloading(*_active);
+        _active->DestroyAll();
+        _active.reset();
+        Compact();
+    }
+    _active = std::move(next);
+    trace().Event(_time, "scene-active " + _active->name());
+    _active->Start();
+}
+
+void Engine::Fail(std::string message) {
+    if (!_fatalError) _fatalError = std::move(message);
+    app().Quit(2);
+}
+
+}  // namespace platform

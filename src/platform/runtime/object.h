@@ -1,0 +1,274 @@
+#pragma once
+// Scene objects, their transforms and their components.
+//
+// A GameObject has a name, a tag, its own active flag, a Transform and an
+// ordered list of components. Scenes own their objects; everything else holds
+// Ref<T> or plain pointers valid for the frame.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/runtime/math.h"
+#include "platform/runtime/ref.h"
+#include "platform/runtime/routine.h"
+
+namespace platform {
+
+class Component;
+class Engine;
+class GameObject;
+class Scene;
+struct Collider;
+struct Collision;
+
+enum class Space { Self, World };
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : _owner(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return *_owner; }
+
+    Transform* parent() const { return _parent; }
+    // Keeps the world pose when `keepWorldPose`, like re-parenting in an editor.
+    void SetParent(Transform* parent, bool keepWorldPose = true);
+    std::size_t childCount() const { return _children.size(); }
+    Transform& GetChild(std::size_t index) const { return *_children.at(index); }
+    const std::vector<Transform*>& children() const { return _children; }
+    // A descendant by relative path "A/B" (names, active or not), or null.
+    Transform* Find(std::string_view path) const;
+    std::size_t GetSiblingIndex() const;
+
+    const Vec3& localPosition() const { return _localPosition; }
+    const Quat& localRotation() const { return _localRotation; }
+    const Vec3& localScale() const { return _localScale; }
+    void SetLocalPosition(const Vec3& p) { _localPosition = p; }
+    void SetLocalRotation(const Quat& r) { _localRotation = glm::normalize(r); }
+    void SetLocalScale(const Vec3& s) { _localScale = s; }
+    Vec3 localEulerAngles() const { return EulerFromQuat(_localRotation); }
+    void SetLocalEulerAngles(const Vec3& degrees) { _localRotation = QuatFromEuler(degrees); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    Vec3 eulerAngles() const { return EulerFromQuat(rotation()); }
+    void SetPosition(const Vec3& world);
+    void SetRotation(const Quat& world);
+    void SetEulerAngles(const Vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
+    void SetPositionAndRotation(const Vec3& world, const Quat& rotation);
+
+    Vec3 forward() const { return rotation() * kForward; }
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 up() const { return rotation() * kUp; }
+
+    Mat4 localToWorldMatrix() const;
+    Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    Vec3 TransformPoint(const Vec3& local) const;
+    Vec3 InverseTransformPoint(const Vec3& world) const;
+    Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
+    Vec3 InverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
+
+    void Translate(const Vec3& delta, Space space = Space::Self);
+    void Rotate(const Vec3& eulerDegrees, Space space = Space::Self);
+    void RotateAround(const Vec3& point, const Vec3& axis, float degrees);
+    void LookAt(const Vec3& target, const Vec3& worldUp = kUp);
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    Mat4 LocalMatrix() const;
+
+    GameObject* _owner;
+    Transform* _parent = nullptr;
+    std::vector<Transform*> _children;
+    Vec3 _localPosition{0.0f};
+    Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 _localScale{1.0f};
+};
+
+class GameObject {
+public:
+    GameObject(Scene& scene, std::string name);
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    const std::string& name() const { return _name; }
+    void SetName(std::string name) { _name = std::move(name); }
+    const std::string& tag() const { return _tag; }
+    void SetTag(std::string tag) { _tag = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return _tag == tag; }
+
+    bool activeSelf() const { return _activeSelf; }
+    bool activeInHierarchy() const { return _activeInHierarchy; }
+    // Activating runs creation steps not yet run and enabled steps; deactivating
+    // runs disabled steps and ends the routines of the object's components.
+    void SetActive(bool active);
+
+    Transform& transform() { return _transform; }
+    const Transform& transform() const { return _transform; }
+    Scene& scene() const { return *_scene; }
+    Engine& engine() const;
+    // "/Root/Child/Name"
+    std::string Path() const;
+    bool destroyed() const { return _destroyRequested; }
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    // This object first, then descendants depth first; inactive ones only when asked.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+    // Adds a component. On a live, active object its creation and enabled steps run at once.
+    Component& AddComponent(std::unique_ptr<Component> component);
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args);
+    const std::vector<std::unique_ptr<Component>>& components() const { return _components; }
+
+    const LifeToken& lifeToken() const { return _life; }
+
+private:
+    friend class Engine;
+    friend class Scene;
+    friend class Transform;
+    // Calls f(T&) depth first until it returns false; returns false once stopped.
+    template <class T, class F>
+    bool ForEachInChildren(bool includeInactive, F&& f) const;
+    void RefreshActive();
+    void MarkDestroyed();
+
+    Scene* _scene;
+    std::string _name;
+    std::string _tag = "Untagged";
+    bool _activeSelf = true;
+    bool _activeInHierarchy = false;
+    bool _destroyRequested = false;
+    Transform _transform{*this};
+    std::vector<std::unique_ptr<Component>> _components;
+    LifeToken _life = std::make_shared<const int>(0);
+};
+
+// Base of every behaviour. Lifecycle steps are virtual with empty defaults; the
+// engine calls them, never other components.
+class Component {
+public:
+    Component() = default;
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    GameObject& gameObject() const { return *_object; }
+    Transform& transform() const { return _object->transform(); }
+    Engine& engine() const { return _object->engine(); }
+
+    bool enabled() const { return _enabled; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const { return _live; }
+
+    // Runs a routine owned by this component (see routine.h).
+    void StartRoutine(TimedRoutine routine);
+    void StopAllRoutines();
+
+    // Lifecycle, in the order the engine runs them.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnApplicationPause(bool) {}
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    friend class Scene;
+    void RunAwake();
+    void RunEnable();
+    void RunDisable();
+
+    GameObject* _object = nullptr;
+    bool _enabled = true;
+    bool _awake = false;
+    bool _live = false;  // enabled step ran and disabled step has not
+    bool _started = false;
+    bool _queuedForStart = false;
+    std::size_t _slot = 0;  // index in the engine's component list
+};
+
+inline LifeWatch WatchOf(const GameObject& object) { return object.lifeToken(); }
+inline LifeWatch WatchOf(const Component& component) { return component.gameObject().lifeToken(); }
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (const auto& c : _components)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+    std::vector<T*> found;
+    for (const auto& c : _components)
+        if (auto* t = dynamic_cast<T*>(c.get())) found.push_back(t);
+    return found;
+}
+
+template <class T, class F>
+bool GameObject::ForEachInChildren(bool includeInactive, F&& f) const {
+    if (!includeInactive && !_activeInHierarchy) return true;
+    for (const auto& c : _components)
+        if (auto* t = dynamic_cast<T*>(c.get()))
+            if (!f(*t)) return false;
+    for (Transform* child : _transform.children())
+        if (!child->gameObject().ForEachInChildren<T>(includeInactive, f)) return false;
+    return true;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    T* found = nullptr;
+    // Depth first, so stop at the first hit on the way down.
+    ForEachInChildren<T>(includeInactive, [&](T& t) {
+        found = &t;
+        return false;
+    });
+    return found;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> found;
+    ForEachInChildren<T>(includeInactive, [&](T& t) {
+        found.push_back(&t);
+        return true;
+    });
+    return found;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+    for (const Transform* t = &_transform; t; t = t->parent())
+        if (T* c = t->gameObject().GetComponent<T>()) return c;
+    return nullptr;
+}
+
+template <class T, class... Args>
+T& GameObject::AddComponent(Args&&... args) {
+    return static_cast<T&>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+}
+
+}  // namespace platform

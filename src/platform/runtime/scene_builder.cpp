@@ -1,0 +1,237 @@
+#include "platform/runtime/scene_builder.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/runtime/codec.h"
+#include "platform/runtime/registry.h"
+#include "platform/runtime/scene.h"
+#include "platform/runtime/templates.h"
+
+namespace platform {
+namespace {
+
+constexpr std::array kNodeKeys{"name", "tag", "active", "position", "rotation", "scale", "template", "components", "children"};
+
+class FileContext final : public ReadContext {
+public:
+    FileContext(std::string file, std::vector<std::string>& errors, const ComponentRegistry& registry,
+                TemplateLibrary& templates)
+        : ReadContext(std::move(file), errors, registry), _templates(&templates), _errors(&errors) {}
+
+    std::vector<GameObject*> roots;
+
+    GameObject* ResolveObject(std::string_view path) override {
+        if (path.empty() || path.front() != '/') {
+            Error("an object path starts with '/'");
+            return nullptr;
+        }
+        const std::string_view rest = path.substr(1);
+        const std::size_t slash = rest.find('/');
+        for (GameObject* root : roots) {
+            if (root->name() != rest.substr(0, slash)) continue;
+            if (slash == std::string_view::npos) return root;
+            if (Transform* t = root->transform().Find(rest.substr(slash + 1))) return &t->gameObject();
+        }
+        return nullptr;
+    }
+
+    TemplateRef ResolveTemplate(std::string_view name) override {
+        const std::size_t before = _errors->size();
+        TemplateRef found = _templates->Get(std::string(name), *_errors);
+        if (!found && _errors->size() == before) Error("no template " + std::string(name));
+        return found;
+    }
+
+    TemplateLibrary& templates() { return *_templates; }
+
+private:
+    TemplateLibrary* _templates;
+    std::vector<std::string>* _errors;
+};
+
+class Builder {
+public:
+    Builder(FileContext& ctx, Scene& scene, const ComponentRegistry& registry)
+        : _ctx(ctx), _scene(scene), _registry(registry) {}
+
+    // Pass one: objects and components; pass two (after all exist): fields, so
+    // references may point forward.
+    GameObject* CreateNode(const Json& node, Transform* parent, std::vector<std::string>& errors) {
+        if (!node.is_object()) {
+            _ctx.Error("expected an object node");
+            return nullptr;
+        }
+        for (const auto& [key, value] : node.items())
+            if (std::find(kNodeKeys.begin(), kNodeKeys.end(), key) == kNodeKeys.end()) {
+                auto scope = _ctx.At(key);
+                _ctx.Error("unknown key");
+            }
+
+        GameObject* object = nullptr;
+        if (node.contains("template")) {
+            auto scope = _ctx.At("template");
+            std::string name;
+            Codec<std::string>::Read(node["template"], name, _ctx);
+            if (TemplateRef source = name.empty() ? nullptr : _ctx.ResolveTemplate(name))
+                object = Instantiate(*source, parent, errors);
+            if (!object) return nullptr;
+        } else {
+            std::string name;
+            if (!node.contains("name")) _ctx.Error("an object needs a \"name\"");
+            else {
+                auto scope = _ctx.At("name");
+                Codec<std::string>::Read(node["name"], name, _ctx);
+            }
+            object = &_scene.CreateObject(name, parent);
+        }
+        ReadObjectSettings(node, *object);
+
+        if (node.contains("components")) {
+            auto scope = _ctx.At("components");
+            const Json& list = node["components"];
+            if (!list.is_array()) _ctx.Error("expected an array");
+            else
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    auto item = _ctx.At(i);
+                    CreateComponent(list[i], *object);
+                }
+        }
+        if (node.contains("children")) {
+            auto scope = _ctx.At("children");
+            const Json& list = node["children"];
+            if (!list.is_array()) _ctx.Error("expected an array");
+            else
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    auto item = _ctx.At(i);
+                    CreateNode(list[i], &object->transform(), errors);
+                }
+        }
+        return object;
+    }
+
+    void ApplyFields() {
+        for (const Pending& p : _pending) {
+            for (const auto& [key, value] : p.node->items()) {
+                if (key == "type" || key == "enabled") continue;
+                auto scope = _ctx.AtPath(p.jsonPath + "/" + key);
+                if (const FieldInfo* field = p.type->FindField(key)) field->read(*p.component, value, _ctx);
+                else _ctx.Error("unknown field of " + p.type->name);
+            }
+        }
+    }
+
+private:
+    struct Pending {
+        Component* component;
+        const TypeInfo* type;
+        const Json* node;
+        std::string jsonPath;
+    };
+
+    GameObject* Instantiate(const ObjectTemplate& source, Transform* parent, std::vector<std::string>& errors);
+
+    void ReadObjectSettings(const Json& node, GameObject& object) {
+        if (node.contains("name") && node.contains("template")) {
+            auto scope = _ctx.At("name");
+            std::string name;
+            Codec<std::string>::Read(node["name"], name, _ctx);
+            object.SetName(name);
+        }
+        if (node.contains("tag")) {
+            auto scope = _ctx.At("tag");
+            std::string tag;
+            Codec<std::string>::Read(node["tag"], tag, _ctx);
+            object.SetTag(tag);
+        }
+        if (node.contains("active")) {
+            auto scope = _ctx.At("active");
+            bool active = true;
+            Codec<bool>::Read(node["active"], active, _ctx);
+            object.SetActive(active);
+        }
+        Transform& t = object.transform();
+        if (node.contains("position")) {
+            auto scope = _ctx.At("position");
+            Vec3 p = t.localPosition();
+            Codec<Vec3>::Read(node["position"], p, _ctx);
+            t.SetLocalPosition(p);
+        }
+        if (node.contains("rotation")) {
+            auto scope = _ctx.At("rotation");
+            Vec3 euler{0.0f};
+            Codec<Vec3>::Read(node["rotation"], euler, _ctx);
+            t.SetLocalEulerAngles(euler);
+        }
+        if (node.contains("scale")) {
+            auto scope = _ctx.At("scale");
+            Vec3 s = t.localScale();
+            Codec<Vec3>::Read(node["scale"], s, _ctx);
+            t.SetLocalScale(s);
+        }
+    }
+
+    void CreateComponent(const Json& node, GameObject& object) {
+        if (!node.is_object() || !node.contains("type") || !node["type"].is_string()) {
+            _ctx.Error("a component needs a \"type\"");
+            return;
+        }
+        const std::string typeName = node["type"].get<std::string>();
+        const TypeInfo* type = _registry.Find(typeName);
+        if (!type) {
+            auto scope = _ctx.At("type");
+            _ctx.Error("unknown component type " + typeName);
+            return;
+        }
+        if (!type->create) {
+            auto scope = _ctx.At("type");
+            _ctx.Error(type->name + " cannot be placed in a scene");
+            return;
+        }
+        Component& component = object.AddComponent(type->create());
+        if (node.contains("enabled")) {
+            auto scope = _ctx.At("enabled");
+            bool enabled = true;
+            Codec<bool>::Read(node["enabled"], enabled, _ctx);
+            component.SetEnabled(enabled);
+        }
+        _pending.push_back({&component, type, &node, _ctx.jsonPath()});
+    }
+
+    FileContext& _ctx;
+    Scene& _scene;
+    const ComponentRegistry& _registry;
+    std::vector<Pending> _pending;
+};
+
+// A template is its own file: its paths and messages are its own.
+GameObject* Builder::Instantiate(const ObjectTemplate& source, Transform* parent, std::vector<std::string>& errors) {
+    const std::vector<GameObject*> roots = BuildObjects(
+        {source.root(), source.file().string(), "/object", _scene, parent}, _registry, _ctx.templates(), errors);
+    return roots.empty() ? nullptr : roots.front();
+}
+
+}  // namespace
+
+std::vector<GameObject*> BuildObjects(const BuildRequest& request, const ComponentRegistry& registry,
+                                      TemplateLibrary& templates, std::vector<std::string>& errors) {
+    FileContext ctx(request.file, errors, registry, templates);
+    Builder builder(ctx, request.scene, registry);
+    {
+        auto scope = ctx.AtPath(request.jsonPath);
+        if (request.objects.is_object()) {
+            if (GameObject* root = builder.CreateNode(request.objects, request.parent, errors)) ctx.roots.push_back(root);
+        } else if (!request.objects.is_array()) {
+            ctx.Error("expected an array of objects");
+        } else
+            for (std::size_t i = 0; i < request.objects.size(); ++i) {
+                auto item = ctx.At(i);
+                if (GameObject* root = builder.CreateNode(request.objects[i], request.parent, errors))
+                    ctx.roots.push_back(root);
+            }
+    }
+    builder.ApplyFields();
+    return ctx.roots;
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// Builds scene objects from scene data: JSON object nodes with components and
+// children. The objects are created without running any lifecycle step; the
+// caller makes them live.
+//
+// Object node:   {"name": "Canvas", "tag": "Untagged", "active": true,
+//                 "position": [0,0,0], "rotation": [0,0,0] (Euler degrees), "scale": [1,1,1],
+//                 "template": "Prefabs/Cars/Hatchback" (optional: the node becomes an instance),
+//                 "components": [{"type": "Button", "enabled": true, FIELD: VALUE...}],
+//                 "children": [OBJECT...]}
+// References are paths from the top objects of the same file: "/Canvas/PlayButton".
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+class GameObject;
+class Scene;
+class TemplateLibrary;
+class Transform;
+class ComponentRegistry;
+
+struct BuildRequest {
+    const nlohmann::json& objects;  // an array of object nodes, or one node
+    std::string file;               // for messages
+    std::string jsonPath;           // JSON path of `objects` in the file, e.g. "/objects"
+    Scene& scene;
+    Transform* parent = nullptr;
+};
+
+// Returns the top objects built. Problems go to `errors`, each "FILE: /json/path: message";
+// when there are any, the objects built are left for the caller to discard.
+std::vector<GameObject*> BuildObjects(const BuildRequest& request, const ComponentRegistry& registry,
+                                      TemplateLibrary& templates, std::vector<std::string>& errors);
+
+}  // namespace platform

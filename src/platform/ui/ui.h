@@ -1,0 +1,108 @@
+#pragma once
+// The user-interface object model: canvases, buttons, text labels, images and
+// canvas groups. The renderer draws them; tests and scripted clicks use their state.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/registry.h"
+#include "platform/runtime/wired_event.h"
+
+namespace platform {
+
+class ComponentRegistry;
+
+// A root of UI drawn over the 3D view.
+class Canvas : public Component {
+public:
+    static constexpr std::string_view TypeName = "Canvas";
+    static void Reflect(TypeBuilder<Canvas>& type);
+    int sortingOrder = 0;
+};
+
+// Opacity and input blocking for a subtree.
+class CanvasGroup : public Component {
+public:
+    static constexpr std::string_view TypeName = "CanvasGroup";
+    static void Reflect(TypeBuilder<CanvasGroup>& type);
+    float alpha = 1.0f;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+};
+
+// Product of the alphas of the enabled groups above `object`, and whether they let input through.
+float EffectiveAlpha(const GameObject& object);
+bool GroupsAllowInput(const GameObject& object);
+
+class Button : public Component {
+public:
+    static constexpr std::string_view TypeName = "Button";
+    static void Reflect(TypeBuilder<Button>& type);
+
+    bool interactable = true;
+    WiredEvent onClick;  // bound in scene data; runs before listeners added by code
+
+    bool IsInteractable() const;
+    void AddListener(std::function<void()> listener) { _listeners.push_back(std::move(listener)); }
+    std::size_t listenerCount() const { return _listeners.size(); }
+    // A press by a player, a touch or a script: ignored unless the button can take it.
+    bool Press();
+
+private:
+    std::vector<std::function<void()>> _listeners;
+};
+
+enum class TextAlignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Component {
+public:
+    static constexpr std::string_view TypeName = "Text";
+    static void Reflect(TypeBuilder<Text>& type);
+    std::string text;
+    float fontSize = 36.0f;
+    Color color{1.0f};
+    TextAlignment alignment = TextAlignment::MiddleCenter;
+    bool wrap = true;
+    bool bold = false;
+};
+
+enum class FillMethod { None, Radial, Horizontal };
+
+class Image : public Component {
+public:
+    static constexpr std::string_view TypeName = "Image";
+    static void Reflect(TypeBuilder<Image>& type);
+    std::string sprite;  // "shape:roundedBox", "shape:star", or a PNG under assets/sprites
+    Color color{1.0f};
+    FillMethod fillMethod = FillMethod::None;
+    float fill = 1.0f;  // 0..1, used by fill methods
+    bool raycastTarget = true;
+};
+
+void RegisterUiComponents(ComponentRegistry& registry);
+
+}  // namespace platform
+
+template <>
+struct platform::EnumNames<platform::TextAlignment> {
+    static constexpr std::array values{
+        std::pair{std::string_view{"UpperLeft"}, TextAlignment::UpperLeft},
+        std::pair{std::string_view{"UpperCenter"}, TextAlignment::UpperCenter},
+        std::pair{std::string_view{"UpperRight"}, TextAlignment::UpperRight},
+        std::pair{std::string_view{"MiddleLeft"}, TextAlignment::MiddleLeft},
+        std::pair{std::string_view{"MiddleCenter"}, TextAlignment::MiddleCenter},
+        std::pair{std::string_view{"MiddleRight"}, TextAlignment::MiddleRight},
+        std::pair{std::string_view{"LowerLeft"}, TextAlignment::LowerLeft},
+        std::pair{std::string_view{"LowerCenter"}, TextAlignment::LowerCenter},
+        std::pair{std::string_view{"LowerRight"}, TextAlignment::LowerRight},
+    };
+};
+
+template <>
+struct platform::EnumNames<platform::FillMethod> {
+    static constexpr std::array values{
+        std::pair{std::string_view{"None"}, FillMethod::None},
+        std::pair{std::string_view{"Radial"}, FillMethod::Radial},
+        std::pair{std::string_view{"Horizontal"}, FillMethod::Horizontal},
+    };
+};

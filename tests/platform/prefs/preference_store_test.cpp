@@ -1,0 +1,526 @@
+#include "platform/prefs/preference_store.h"
+
+#include "core/pref_keys.h"
+#include "platform/app/log.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PreferenceStore;
+using Type = PreferenceStore::Type;
+using Kelvaro::PrefKeys::Indexed;
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+fs::path WithSuffix(fs::path path, std::string_view suffix) {
+    path += suffix;
+    return path;
+}
+
+fs::perms PermissionsOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+// A plain connection, to look at and tamper with the file behind the store's back.
+class RawDb {
+public:
+    explicit RawDb(const fs::path& file) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        _db.reset(db);
+    }
+    void Exec(const std::string& sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(_db.get(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << (error ? error : "?");
+        }
+        sqlite3_free(error);
+    }
+    // The first column of the first row, as text.
+    std::string Query(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(_db.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            return std::string("error: ") + sqlite3_errmsg(_db.get());
+        }
+        std::string text;
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0)) {
+            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return text;
+    }
+
+private:
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> _db{nullptr, &sqlite3_close};
+};
+
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string folder = (fs::temp_directory_path() / "kelvaro-prefs-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        dir = folder;
+        file = dir / "prefs.db";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    PreferenceStore Open() { return PreferenceStore::Open(file, log); }
+    std::string Warnings() const {
+        std::istringstream lines(logText.str());
+        std::string warnings;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("[warning] ", 0) == 0) warnings += line + '\n';
+        }
+        return warnings;
+    }
+
+    fs::path dir;
+    fs::path file;
+    std::ostringstream logText;
+    platform::Log log{logText};
+};
+
+TEST_F(PreferenceStoreTest, ValuesRoundTripAcrossReopen) {
+    const int ints[] = {0, 1, -1, INT_MIN, INT_MAX};
+    const float floats[] = {0.0f,
+                            -0.0f,
+                            0.1f,
+                            1.0f / 3.0f,
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::infinity()};
+    const std::string texts[] = {"", "Levels", "gr\xc3\xbc\xc3\x9f" "e", std::string("a\0b", 3), std::string(5000, 'x')};
+    const auto check = [&](const PreferenceStore& store) {
+        for (int i = 0; i < std::ssize(ints); ++i) EXPECT_EQ(store.GetInt(Indexed("i", i), 7), ints[i]);
+        for (int i = 0; i < std::ssize(floats); ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(store.GetFloat(Indexed("f", i), 7.0f)),
+                      std::bit_cast<std::uint32_t>(floats[i]))
+                << floats[i];
+        }
+        for (int i = 0; i < std::ssize(texts); ++i) EXPECT_EQ(store.GetString(Indexed("t", i), "?"), texts[i]);
+    };
+    {
+        PreferenceStore store = Open();
+        for (int i = 0; i < std::ssize(ints); ++i) store.SetInt(Indexed("i", i), ints[i]);
+        for (int i = 0; i < std::ssize(floats); ++i) store.SetFloat(Indexed("f", i), floats[i]);
+        for (int i = 0; i < std::ssize(texts); ++i) store.SetString(Indexed("t", i), texts[i]);
+        check(store);
+    }
+    const PreferenceStore reopened = Open();
+    check(reopened);
+    // A moved store keeps its values and its file.
+    PreferenceStore moved = Open();
+    PreferenceStore target = std::move(moved);
+    target.SetInt("i0", 42);
+    target = Open();
+    EXPECT_EQ(target.GetInt("i0"), 42);
+    EXPECT_EQ(Warnings(), "");
+}
+
+TEST_F(PreferenceStoreTest, ReadsGiveTheDefaultForMissingKeysAndOtherTypes) {
+    namespace Keys = Kelvaro::PrefKeys;
+    PreferenceStore store = Open();
+    store.SetInt(Keys::CarIndex, 4);
+    store.SetFloat(Keys::Indexed(Keys::DH, 0), 0.5f);
+    store.SetString(Keys::CurrentScene, "City");
+
+    EXPECT_EQ(store.GetInt(Keys::CarIndex, 7), 4);
+    EXPECT_FALSE(store.HasKey("carindex"));
+    EXPECT_EQ(store.GetInt("carindex", 7), 7);
+    EXPECT_FALSE(store.HasKey("Missing"));
+    EXPECT_EQ(store.GetInt("Missing"), 0);
+    EXPECT_EQ(store.GetFloat("Missing"), 0.0f);
+    EXPECT_EQ(store.GetString("Missing"), "");
+
+    for (const std::string_view key : {Keys::CarIndex, std::string_view("DH0"), Keys::CurrentScene}) {
+        EXPECT_TRUE(store.HasKey(key)) << key;
+    }
+    EXPECT_EQ(store.GetFloat(Keys::CarIndex, 2.5f), 2.5f);
+    EXPECT_EQ(store.GetString(Keys::CarIndex, "d"), "d");
+    EXPECT_EQ(store.GetInt("DH0", 9), 9);
+    EXPECT_EQ(store.GetString("DH0", "d"), "d");
+    EXPECT_EQ(store.GetInt(Keys::CurrentScene, 9), 9);
+    EXPECT_EQ(store.GetFloat(Keys::CurrentScene, 2.5f), 2.5f);
+
+    // A Set of another type replaces the key, in memory and in the file.
+    store.SetString(Keys::CarIndex, "x");
+    const PreferenceStore reopened = Open();
+    for (const PreferenceStore* view : std::initializer_list<const PreferenceStore*>{&store, &reopened}) {
+        EXPECT_EQ(view->GetInt(Keys::CarIndex, -1), -1);
+        EXPECT_EQ(view->GetString(Keys::CarIndex), "x");
+    }
+    EXPECT_EQ(Warnings(), "");
+}
+
+TEST_F(PreferenceStoreTest, UnfitStoredValuesReadAsTheDefaultAndStayInTheFile) {
+    Open();  // creates the table
+    const char* dump = "SELECT group_concat(key || ':' || type || ':' || quote(value), ' ') FROM "
+                       "(SELECT * FROM prefs WHERE key != 'Other' ORDER BY key)";
+    std::string before;
+    {
+        RawDb raw(file);
+        raw.Exec("INSERT INTO prefs VALUES ('Big', 0, 1099511627776), ('IntReal', 0, 2.5), ('IntText', 0, '12'), "
+                 "('FloatText', 1, 'abc'), ('FloatHuge', 1, 1e300), ('FloatNull', 1, NULL), ('TextInt', 2, 5), "
+                 "('Future', 9, 1)");
+        before = raw.Query(dump);
+    }
+    {
+        PreferenceStore store = Open();
+        for (const char* key : {"Big", "IntReal", "IntText"}) {
+            EXPECT_TRUE(store.HasKey(key)) << key;
+            EXPECT_EQ(store.GetInt(key, -3), -3) << key;
+        }
+        for (const char* key : {"FloatText", "FloatHuge", "FloatNull"}) EXPECT_EQ(store.GetFloat(key, -3.0f), -3.0f) << key;
+        EXPECT_EQ(store.GetString("TextInt", "d"), "d");
+        EXPECT_FALSE(store.HasKey("Future"));
+        const auto entries = store.Entries();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries[0].key, "Big");
+        EXPECT_EQ(entries[0].value, "1099511627776");
+        store.SetInt("Other", 1);
+    }
+    EXPECT_EQ(RawDb(file).Query(dump), before);
+    EXPECT_EQ(Warnings(), "");
+}
+
+TEST_F(PreferenceStoreTest, EntriesAreSortedByKeyBytes) {
+    PreferenceStore store = Open();
+    store.SetInt("b", -7);
+    store.SetFloat("B", 0.1f);
+    store.SetString("a0", "x y");
+    store.SetFloat("a", std::numeric_limits<float>::denorm_min());
+    store.SetInt("_", 0);
+    store.SetInt("\xc3\xa9", 1);
+    std::vector<std::tuple<std::string, Type, std::string>> entries;
+    for (const auto& entry : store.Entries()) entries.emplace_back(entry.key, entry.type, entry.value);
+    const std::vector<std::tuple<std::string, Type, std::string>> expected = {
+        {"B", Type::Float, "0.1"}, {"_", Type::Int, "0"},  {"a", Type::Float, "1e-45"},
+        {"a0", Type::Text, "x y"}, {"b", Type::Int, "-7"}, {"\xc3\xa9", Type::Int, "1"}};
+    EXPECT_EQ(entries, expected);
+}
+
+// Makes a real store with enough rows to span several pages, closed and checkpointed.
+void MakeStore(const fs::path& file) {
+    std::ostringstream ignored;
+    platform::Log log(ignored);
+    PreferenceStore store = PreferenceStore::Open(file, log);
+    for (int i = 0; i < 300; ++i) store.SetString(Indexed("key", i), std::string(100, 'v'));
+}
+
+TEST_F(PreferenceStoreTest, UnreadableFilesAreMovedAsideAndReplacedByAnEmptyStore) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool broken;
+    };
+    const Case cases[] = {
+        {"garbage with a -wal",
+         [](const fs::path& at) {
+             std::mt19937 bytes(7);
+             std::string garbage(3000, '\0');
+             for (char& byte : garbage) byte = static_cast<char>(bytes());
+             WriteBytes(at, garbage);
+             WriteBytes(WithSuffix(at, "-wal"), garbage.substr(0, 500));
+         },
+         true},
+        {"truncated store",
+         [](const fs::path& at) {
+             MakeStore(at);
+             fs::resize_file(at, fs::file_size(at) / 2);
+         },
+         true},
+        {"damaged page",
+         [](const fs::path& at) {
+             MakeStore(at);
+             std::string bytes = ReadBytes(at);
+             std::fill_n(bytes.begin() + 4096 + 8, 64, '\x7f');
+             WriteBytes(at, bytes);
+         },
+         true},
+        {"another program's database",
+         [](const fs::path& at) {
+             RawDb raw(at);
+             raw.Exec("CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES ('a', 1)");
+         },
+         true},
+        {"newer layout",
+         [](const fs::path& at) {
+             MakeStore(at);
+             RawDb(at).Exec("PRAGMA user_version = 2");
+         },
+         true},
+        {"empty file", [](const fs::path& at) { WriteBytes(at, ""); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logText.str("");
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        c.make(file);
+        const std::string bytes = ReadBytes(file);
+        const std::string walBytes = ReadBytes(WithSuffix(file, "-wal"));
+        const fs::path aside = WithSuffix(file, ".broken");
+        {
+            PreferenceStore store = Open();
+            EXPECT_TRUE(store.Entries().empty());
+            store.SetInt("CarIndex", 2);
+        }
+        if (c.broken) {
+            const std::string warnings = Warnings();
+            EXPECT_NE(warnings.find('"' + file.string() + '"'), std::string::npos) << warnings;
+            EXPECT_NE(warnings.find('"' + aside.string() + '"'), std::string::npos) << warnings;
+            EXPECT_EQ(ReadBytes(aside), bytes);
+            EXPECT_EQ(ReadBytes(WithSuffix(aside, "-wal")), walBytes);
+        } else {
+            EXPECT_EQ(Warnings(), "");
+            EXPECT_FALSE(fs::exists(aside));
+        }
+        logText.str("");
+        EXPECT_EQ(Open().GetInt("CarIndex"), 2);
+        EXPECT_EQ(Warnings(), "");
+    }
+}
+
+TEST_F(PreferenceStoreTest, MovingAsideNeverOverwritesEarlierCopies) {
+    WriteBytes(WithSuffix(file, ".broken"), "first");
+    WriteBytes(WithSuffix(file, ".broken.1-wal"), "second's wal");
+    WriteBytes(file, "third");
+    WriteBytes(WithSuffix(file, "-wal"), "third's wal");
+    Open();
+    EXPECT_EQ(ReadBytes(WithSuffix(file, ".broken")), "first");
+    EXPECT_EQ(ReadBytes(WithSuffix(file, ".broken.1-wal")), "second's wal");
+    EXPECT_FALSE(fs::exists(WithSuffix(file, ".broken.1")));
+    EXPECT_EQ(ReadBytes(WithSuffix(file, ".broken.2")), "third");
+    EXPECT_EQ(ReadBytes(WithSuffix(file, ".broken.2-wal")), "third's wal");
+}
+
+TEST_F(PreferenceStoreTest, NewFoldersAndFilesAreOwnerOnly) {
+    const mode_t previous = ::umask(0);  // the store must not lean on the player's umask
+    const fs::path nested = dir / "a" / "b" / "prefs.db";
+    PreferenceStore store = PreferenceStore::Open(nested, log);
+    store.SetInt("CarIndex", 1);
+    ::umask(previous);
+    EXPECT_EQ(PermissionsOf(dir / "a"), fs::perms::owner_all);
+    EXPECT_EQ(PermissionsOf(dir / "a" / "b"), fs::perms::owner_all);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        EXPECT_EQ(PermissionsOf(WithSuffix(nested, suffix)), fs::perms::owner_read | fs::perms::owner_write) << suffix;
+    }
+}
+
+TEST_F(PreferenceStoreTest, AFailedWriteKeepsTheValueForThisRun) {
+    PreferenceStore store = Open();
+    store.SetInt("CarIndex", 1);
+    {
+        RawDb other(file);
+        other.Exec("BEGIN IMMEDIATE");  // holds the write lock past the store's patience
+        store.SetInt("CarIndex", 2);
+        other.Exec("ROLLBACK");
+    }
+    const std::string warnings = Warnings();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    EXPECT_NE(warnings.find("CarIndex"), std::string::npos) << warnings;
+    EXPECT_EQ(store.GetInt("CarIndex"), 2);
+    store.SetInt("LevelID", 3);
+    EXPECT_EQ(Warnings(), warnings);
+    const PreferenceStore reopened = Open();
+    EXPECT_EQ(reopened.GetInt("CarIndex"), 1);
+    EXPECT_EQ(reopened.GetInt("LevelID"), 3);
+}
+
+TEST_F(PreferenceStoreTest, AStoreThatCannotBeOpenedWorksInMemoryAndIsNotMovedAside) {
+    const auto memoryOnly = [&](const fs::path& at) {
+        logText.str("");
+        PreferenceStore store = PreferenceStore::Open(at, log);
+        EXPECT_NE(Warnings().find("for this run only"), std::string::npos) << Warnings();
+        store.SetInt("CarIndex", 5);
+        EXPECT_EQ(store.GetInt("CarIndex"), 5);
+        const std::string lines = logText.str();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    };
+    WriteBytes(dir / "plain-file", "");
+    memoryOnly(dir / "plain-file" / "prefs.db");
+
+    MakeStore(file);
+    RawDb other(file);
+    other.Exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE");  // another instance mid-write
+    memoryOnly(file);
+    EXPECT_FALSE(fs::exists(WithSuffix(file, ".broken")));
+}
+
+TEST(PreferenceStoreDefaultPath, FollowsTheDataFolderConventions) {
+    struct Case {
+        std::optional<std::string> dataHome;
+        std::optional<std::string> home;
+        fs::path expected;
+    };
+    const fs::path app = fs::path("kelvaro-parking") / "prefs.db";
+    const Case cases[] = {
+        {"/data", "/home/p", "/data" / app},
+        {"relative/data", "/home/p", "/home/p/.local/share" / app},
+        {"", "/home/p", "/home/p/.local/share" / app},
+        {std::nullopt, "/home/p", "/home/p/.local/share" / app},
+        {std::nullopt, std::nullopt, fs::current_path() / "prefs.db"},
+    };
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto put = [](const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    };
+    const std::optional<std::string> dataHome = saved("XDG_DATA_HOME");
+    const std::optional<std::string> home = saved("HOME");
+    for (const Case& c : cases) {
+        put("XDG_DATA_HOME", c.dataHome);
+        put("HOME", c.home);
+        EXPECT_EQ(PreferenceStore::DefaultPath(), c.expected);
+    }
+    put("XDG_DATA_HOME", dataHome);
+    put("HOME", home);
+}
+
+TEST(PrefKeys, IndexedKeysAreThePrefixAndTheDecimalIndex) {
+    namespace Keys = Kelvaro::PrefKeys;
+    EXPECT_EQ(Keys::Indexed(Keys::BoughtCar, 3), "BoughtCar3");
+    EXPECT_EQ(Keys::Indexed(Keys::Completed, 0), "Completed0");
+    EXPECT_EQ(Keys::Indexed(Keys::DWindowH, 10), "DWindowH10");
+    EXPECT_EQ(Keys::Indexed(Keys::Num, INT_MAX), "Num2147483647");
+#ifdef NDEBUG
+    EXPECT_EQ(Keys::Indexed(Keys::Star, -4), "Star0");
+#endif
+}
+
+// Reads the writer's acknowledgements, one index a line.
+class LineReader {
+public:
+    explicit LineReader(int fd) : _fd(fd) {}
+    std::optional<int> Next() {
+        for (;;) {
+            if (const auto end = _buffer.find('\n'); end != std::string::npos) {
+                const int index = std::stoi(_buffer.substr(0, end));
+                _buffer.erase(0, end + 1);
+                return index;
+            }
+            char chunk[256];
+            const ssize_t count = ::read(_fd, chunk, sizeof chunk);
+            if (count <= 0) return std::nullopt;
+            _buffer.append(chunk, static_cast<std::size_t>(count));
+        }
+    }
+
+private:
+    int _fd;
+    std::string _buffer;
+};
+
+pid_t SpawnWriter(const fs::path& file, int round, int& acknowledgements) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    std::string program = KELVARO_TOOLS_DIR "/prefs_writer";
+    std::string path = file.string();
+    std::string roundText = std::to_string(round);
+    char* argv[] = {program.data(), path.data(), roundText.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    acknowledgements = fds[0];
+    return pid;
+}
+
+// The writer is killed at seeded points, sometimes before it even opened the store: every Set it
+// acknowledged must be in the file, which must still be a sound store.
+TEST_F(PreferenceStoreTest, EveryAcknowledgedSetSurvivesAKill) {
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> acknowledgementsBeforeKill(0, 60);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 2000);
+    std::map<std::string, int> expected;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        const int killAfter = acknowledgementsBeforeKill(random);
+        const auto delay = static_cast<useconds_t>(delayMicroseconds(random));
+        int fd = -1;
+        const pid_t pid = SpawnWriter(file, round, fd);
+        ASSERT_GT(pid, 0);
+        LineReader acknowledgements(fd);
+        std::vector<int> acknowledged;
+        while (static_cast<int>(acknowledged.size()) < killAfter) {
+            const std::optional<int> index = acknowledgements.Next();
+            if (!index) break;
+            acknowledged.push_back(*index);
+        }
+        ::usleep(delay);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
+        while (const std::optional<int> index = acknowledgements.Next()) acknowledged.push_back(*index);
+        ::close(fd);
+
+        EXPECT_EQ(RawDb(file).Query("PRAGMA integrity_check"), "ok");
+        logText.str("");
+        const PreferenceStore store = Open();
+        EXPECT_EQ(Warnings(), "");
+        EXPECT_FALSE(fs::exists(WithSuffix(file, ".broken")));
+        for (const int index : acknowledged) expected[Indexed("k", index)] = round * 1000000 + index;
+        // The Set under way at the kill may or may not have landed; either is fine, nothing else.
+        const int pending = static_cast<int>(acknowledged.size());
+        const std::string pendingKey = Indexed("k", pending);
+        for (const auto& [key, value] : expected) {
+            if (key != pendingKey) {
+                ASSERT_EQ(store.GetInt(key, -1), value) << key;
+            }
+        }
+        const int landed = store.GetInt(pendingKey, -1);
+        const auto previous = expected.find(pendingKey);
+        EXPECT_TRUE(landed == round * 1000000 + pending || landed == (previous == expected.end() ? -1 : previous->second))
+            << pendingKey << " = " << landed;
+        if (store.HasKey(pendingKey)) expected[pendingKey] = landed;
+    }
+}
+
+}  // namespace
