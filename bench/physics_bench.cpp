@@ -1,1 +1,157 @@
-int main(){}
+// One fixed physics step of a parking scene: a car circling on a ground box among 300 static props.
+// Our PhysicsWorld (events, layers, wheel rays that skip triggers) beside a bare Bullet world
+// holding the same bodies and the same raycast vehicle.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/physics/physics.h"
+
+namespace {
+
+using namespace platform::physics;
+
+constexpr float kStep = 1.0f / 50.0f;
+constexpr float kCruiseKmh = 20.0f;
+constexpr float kSteering = 0.5f;
+constexpr int kPropColumns = 20;
+constexpr int kPropRows = 15;
+
+// Props on a grid well away from the car's circle, so both worlds drive the same path.
+glm::vec3 PropPosition(int column, int row) {
+    return {-57.0f + 6.0f * static_cast<float>(column), 0.5f, 40.0f + 6.0f * static_cast<float>(row)};
+}
+
+BodyDesc StaticBox(glm::vec3 position, glm::vec3 halfExtents) {
+    BodyDesc desc;
+    desc.shapes = {{BoxShape{halfExtents}}};
+    desc.position = position;
+    return desc;
+}
+
+void BM_PhysicsWorldStep(benchmark::State& state) {
+    PhysicsWorld world(WorldSettings{.fixedStep = kStep});
+    world.CreateBody(StaticBox({0.0f, -0.5f, 0.0f}, {200.0f, 0.5f, 200.0f}));
+    for (int column = 0; column < kPropColumns; ++column) {
+        for (int row = 0; row < kPropRows; ++row) {
+            world.CreateBody(StaticBox(PropPosition(column, row), glm::vec3(0.5f)));
+        }
+    }
+    VehicleDesc car;
+    car.chassis = world.CreateBody(SmallCarChassis({0.0f, 0.6f, 0.0f}));
+    const VehicleId vehicle = world.CreateVehicle(car);
+    for (auto _ : state) {
+        world.SetInput(vehicle, world.SpeedKmh(vehicle) < kCruiseKmh ? 1.0f : 0.0f, kSteering, false);
+        world.Advance(kStep);
+        benchmark::DoNotOptimize(world.TakeEvents());
+    }
+    state.counters["kmh"] = world.SpeedKmh(vehicle);
+}
+BENCHMARK(BM_PhysicsWorldStep);
+
+// The plainest Bullet set-up of the same scene, driven by the same rules as our car.
+class BareWorld {
+public:
+    BareWorld() {
+        _world.setGravity(btVector3(0, -9.81f, 0));
+        AddBox(btVector3(0, -0.5f, 0), btVector3(200, 0.5f, 200));
+        for (int column = 0; column < kPropColumns; ++column) {
+            for (int row = 0; row < kPropRows; ++row) {
+                const glm::vec3 p = PropPosition(column, row);
+                AddBox(btVector3(p.x, p.y, p.z), btVector3(0.5f, 0.5f, 0.5f));
+            }
+        }
+        const BodyDesc chassisDesc = SmallCarChassis({0.0f, 0.6f, 0.0f});
+        for (const ShapePart& part : chassisDesc.shapes) {
+            const glm::vec3 half = std::get<BoxShape>(part.shape).halfExtents;
+            _shapes.push_back(std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z)));
+            _chassisShape.addChildShape(
+                btTransform(btQuaternion::getIdentity(), btVector3(part.offset.x, part.offset.y, part.offset.z)),
+                _shapes.back().get());
+        }
+        btVector3 inertia;
+        _chassisShape.calculateLocalInertia(chassisDesc.mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(chassisDesc.mass, nullptr, &_chassisShape, inertia);
+        info.m_startWorldTransform.setOrigin(btVector3(0, 0.6f, 0));
+        info.m_friction = chassisDesc.friction;
+        _bodies.push_back(std::make_unique<btRigidBody>(info));
+        _chassis = _bodies.back().get();
+        _chassis->setActivationState(DISABLE_DEACTIVATION);
+        _world.addRigidBody(_chassis);
+
+        const WheelDesc& w = _desc.wheel;
+        btRaycastVehicle::btVehicleTuning tuning;
+        tuning.m_suspensionStiffness = w.stiffness;
+        tuning.m_suspensionCompression = w.dampingCompression;
+        tuning.m_suspensionDamping = w.dampingRelaxation;
+        tuning.m_maxSuspensionTravelCm = w.suspensionTravel * 100.0f;
+        tuning.m_frictionSlip = w.friction;
+        tuning.m_maxSuspensionForce = w.maxSuspensionForce;
+        _vehicle = std::make_unique<btRaycastVehicle>(tuning, _chassis, &_raycaster);
+        _vehicle->setCoordinateSystem(0, 1, 2);
+        for (int i = 0; i < kWheelCount; ++i) {
+            const glm::vec3 p = _desc.wheelPositions[static_cast<std::size_t>(i)];
+            btWheelInfo& wheel = _vehicle->addWheel(btVector3(p.x, p.y, p.z), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                                    w.suspensionRestLength, w.radius, tuning, i < 2);
+            wheel.m_rollInfluence = w.rollInfluence;
+        }
+        _world.addAction(_vehicle.get());
+    }
+
+    ~BareWorld() {
+        _world.removeAction(_vehicle.get());
+        for (auto& body : _bodies) _world.removeRigidBody(body.get());
+    }
+
+    void Step() {
+        const float kmh = _vehicle->getCurrentSpeedKmHour();
+        const float lockShare =
+            std::lerp(1.0f, _desc.steeringAtTopSpeed, std::min(std::abs(kmh) / _desc.topSpeedKmh, 1.0f));
+        const bool drive = kmh < kCruiseKmh;
+        for (int i = 0; i < kWheelCount; ++i) {
+            _vehicle->setSteeringValue(i < 2 ? kSteering * _desc.maxSteeringAngle * lockShare : 0.0f, i);
+            _vehicle->applyEngineForce(drive && i >= 2 ? _desc.engineForce / 2.0f : 0.0f, i);
+            _vehicle->setBrake(drive ? 0.0f : _desc.rollingResistance * kStep, i);
+        }
+        _world.stepSimulation(kStep, 1, kStep);
+    }
+
+    float Kmh() const { return _vehicle->getCurrentSpeedKmHour(); }
+
+private:
+    void AddBox(const btVector3& position, const btVector3& half) {
+        _shapes.push_back(std::make_unique<btBoxShape>(half));
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, _shapes.back().get());
+        info.m_startWorldTransform.setOrigin(position);
+        _bodies.push_back(std::make_unique<btRigidBody>(info));
+        _world.addRigidBody(_bodies.back().get());
+    }
+
+    VehicleDesc _desc;
+    btDefaultCollisionConfiguration _configuration;
+    btCollisionDispatcher _dispatcher{&_configuration};
+    btDbvtBroadphase _broadphase;
+    btSequentialImpulseConstraintSolver _solver;
+    btDiscreteDynamicsWorld _world{&_dispatcher, &_broadphase, &_solver, &_configuration};
+    btDefaultVehicleRaycaster _raycaster{&_world};
+    std::vector<std::unique_ptr<btCollisionShape>> _shapes;
+    btCompoundShape _chassisShape;
+    std::vector<std::unique_ptr<btRigidBody>> _bodies;
+    btRigidBody* _chassis = nullptr;
+    std::unique_ptr<btRaycastVehicle> _vehicle;
+};
+
+void BM_BareBulletStep(benchmark::State& state) {
+    BareWorld world;
+    for (auto _ : state) world.Step();
+    state.counters["kmh"] = world.Kmh();
+}
+BENCHMARK(BM_BareBulletStep);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <concepts>
 #include <functional>
 #include <memory>
@@ -21,7 +22,8 @@ class Callback;
 // operation, so a listener can unsubscribe with a freshly made callback: same
 // target and same operation compare equal. The bound forms never allocate.
 // FromFunction keeps the callable on the heap, shared by copies, and equals
-// only its own copies (their target is that one heap object).
+// only its own copies (their target is that one heap object). Equality rests
+// on each thunk keeping its own address, so never link with --icf=all.
 template <typename... Args>
 class Callback<void(Args...)> {
     using Thunk = void (*)(void* target, Args... args);
@@ -70,7 +72,10 @@ public:
         return Callback(target, &CallOwned<std::decay_t<Function>>, std::move(owned));
     }
 
-    void operator()(Args... args) const { thunk_(target_, std::forward<Args>(args)...); }
+    void operator()(Args... args) const {
+        assert(thunk_ != nullptr && "calling an empty callback");
+        thunk_(target_, std::forward<Args>(args)...);
+    }
 
     explicit operator bool() const noexcept { return thunk_ != nullptr; }
 

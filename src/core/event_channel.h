@@ -21,27 +21,29 @@ namespace Kelvaro {
 // compare-and-swap loop, so changes from several threads never lose a
 // callback. Send reads the list once and calls that snapshot in order.
 //
-// Sends of a channel run on one thread (the game's main thread): the first
-// send claims the thread; debug builds check later sends. Subscribe and
-// Unsubscribe may run on any thread, also during a send.
+// Sends of a channel run on one thread at a time (the game's main thread):
+// the first send claims its thread and debug builds check the later ones.
+// Subscribe, Unsubscribe and ListenerCount may run on any thread, also during
+// a send.
 //
-// Why the lists are not shared_ptrs: an atomic shared_ptr load (lock bit and
-// reference count) made a send to one listener about three times as slow as a
-// loop over std::function, and any read-modify-write in Send costs about as
-// much as the rest of it. So Send does one acquire load and plain counting.
-// Reclaiming without help from the sender then follows one rule: a replaced
-// list is freed only where no send can still be reading it, that is
-//   - no send has happened yet (a first send claims the sender thread with a
-//     full barrier before it reads the list), or
-//   - the caller is the sender thread itself and is not inside a send
-//     (depth 0, so also not in a re-entrant send of this channel),
-// and no other Subscribe, Unsubscribe or ListenerCount is reading a list.
-// Replaced lists wait on a retired stack until such a point: the end of the
-// sender's outermost send, or any change made on the sender thread. In the
-// game every change is made on the main thread outside sends, so a list is
-// freed by the change that replaced it or by the send that was running then;
-// lists replaced by other threads wait for the sender thread's next send or
-// change. The destructor frees whatever is left.
+// How replaced lists are freed. An atomic shared_ptr (lock bit and reference
+// count) made a send to one listener three times as slow as a loop over
+// std::function, and a pair of read-modify-writes per send still 1.5 times, so
+// Send only loads the list pointer and sets a plain flag. A change cannot see
+// a send running on another thread, so it frees a replaced list only where no
+// send can be reading it:
+//   - no send has happened yet (the first send claims its thread with a
+//     sequentially consistent swap before it reads the list), or
+//   - the caller is the sender thread, outside every send of this channel,
+//     re-entrant ones included;
+// and no Subscribe, Unsubscribe or ListenerCount is reading a list (they count
+// themselves in readers_, which also keeps a freed address from coming back
+// and fooling a compare-and-swap). Until then replaced lists wait on a retired
+// stack, which the end of the outermost send and every change look at. In the
+// game every change runs on the main thread, so a list is freed by the change
+// that replaced it or at the end of the send that was reading it; lists that
+// other threads replace wait for the sender thread's next send or change. The
+// destructor frees the rest.
 template <typename... Args>
 class EventChannel {
 public:
@@ -62,7 +64,7 @@ public:
             auto next = std::make_unique<List>();
             if (current != nullptr) {
                 next->listeners.reserve(current->listeners.size() + 1);
-                next->listeners = current->listeners;
+                next->listeners.insert(next->listeners.end(), current->listeners.begin(), current->listeners.end());
             }
             next->listeners.push_back(listener);
             return next;
@@ -95,16 +97,26 @@ public:
     // Calls every callback of the list as it is now. A callback that throws
     // ends the send and the exception reaches the sender.
     void Send(Args... args) {
-        const SendScope scope(*this);
-        const List* const list =
-            sender_.load(std::memory_order_relaxed) == nullptr ? FirstSendSnapshot() : head_.load(std::memory_order_acquire);
+        const bool outermost = !sending_;
+        sending_ = true;
+        const List* list = head_.load(std::memory_order_acquire);
+        // Branch hints keep the usual path free of taken jumps; at one listener
+        // they decide whether a send keeps up with a plain loop.
+        if (sender_.load(std::memory_order_relaxed) == nullptr) [[unlikely]] {
+            list = FirstSendSnapshot();
+        }
         assert(sender_.load(std::memory_order_relaxed) == ThisThread() && "a channel is sent from one thread");
-        if (list == nullptr) {
-            return;
+        if (list != nullptr) {
+            try {
+                for (const Listener& listener : list->listeners) {
+                    listener(args...);
+                }
+            } catch (...) {
+                EndSend(outermost);
+                throw;
+            }
         }
-        for (const Listener& listener : list->listeners) {
-            listener(args...);
-        }
+        EndSend(outermost);
     }
 
     std::size_t ListenerCount() const {
@@ -132,29 +144,18 @@ private:
         std::atomic<int>& readers_;
     };
 
-    // Marks the sender thread as inside a send until the outermost one ends.
-    // Only constants are stored, and the nesting test feeds only a branch, so
-    // back-to-back sends do not wait on each other through memory.
-    class SendScope {
-    public:
-        explicit SendScope(EventChannel& channel) noexcept : channel_(channel), outermost_(!channel.sending_) {
-            channel_.sending_ = true;
-        }
-        ~SendScope() {
-            if (outermost_) {
-                channel_.sending_ = false;
-                if (channel_.retired_.load(std::memory_order_relaxed) != nullptr) [[unlikely]] {
-                    channel_.Collect();
-                }
+    // Ends a send; the outermost one leaves the sender thread outside sends
+    // and frees what changes retired meanwhile. Only constants are stored to
+    // sending_ and the nesting test feeds only a branch, so back-to-back sends
+    // do not wait on each other through memory.
+    void EndSend(bool outermost) noexcept {
+        if (outermost) [[likely]] {
+            sending_ = false;
+            if (retired_.load(std::memory_order_relaxed) != nullptr) [[unlikely]] {
+                Collect();
             }
         }
-        SendScope(const SendScope&) = delete;
-        SendScope& operator=(const SendScope&) = delete;
-
-    private:
-        EventChannel& channel_;
-        const bool outermost_;
-    };
+    }
 
     // One address per live thread, cheaper and simpler to store than std::thread::id.
     static const void* ThisThread() noexcept {

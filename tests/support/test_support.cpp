@@ -1,1 +1,109 @@
 #include "support/test_support.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "game_modules.h"
+#include "scenes/scene_transition.h"
+
+extern char** environ;
+
+namespace test {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    _path = std::filesystem::temp_directory_path() /
+            ("kelvaro-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(_path);
+    std::filesystem::create_directories(_path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(_path, ec);
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+HeadlessGame::HeadlessGame(GameSetup setup) : _prefsFile(_dir / "prefs.db") {
+    // Static state outlives engines; each test game starts like a fresh launch.
+    Kelvaro::Scenes::SceneTransition::ResetStaticState();
+    Kelvaro::RegisterAllComponents(_registry);
+    if (setup.registerExtra) setup.registerExtra(_registry);
+    platform::HostOptions options;
+    options.headless = true;
+    options.trace = true;
+    options.assets = setup.assets;
+    options.scene = setup.scene;
+    options.prefsFile = _prefsFile;
+    options.setPrefs = setup.setPrefs;
+    if (!setup.input.empty()) {
+        options.inputFile = _dir / "input.txt";
+        WriteFile(options.inputFile, setup.input);
+    }
+    _host = std::make_unique<platform::Host>(options, _registry, _out, _err);
+    _booted = _host->Boot();
+}
+
+HeadlessGame::~HeadlessGame() = default;
+
+void HeadlessGame::RunFrames(long frames) {
+    for (long i = 0; i < frames && _booted; ++i)
+        if (!_host->Frame()) break;
+}
+
+void HeadlessGame::RunSeconds(double seconds) { RunFrames(static_cast<long>(seconds * 60.0 + 0.5)); }
+
+bool HeadlessGame::RunUntil(const std::function<bool()>& done, double maxSeconds) {
+    for (long i = 0; i < static_cast<long>(maxSeconds * 60.0); ++i) {
+        if (done()) return true;
+        if (!_host->Frame()) break;
+    }
+    return done();
+}
+
+ProcessResult RunGame(const std::vector<std::string>& args) {
+    TempDir dir;
+    const std::string outFile = (dir / "out").string();
+    const std::string errFile = (dir / "err").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> argvStrings{KELVARO_GAME_BINARY};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ProcessResult result;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = ReadFile(outFile);
+    result.err = ReadFile(errFile);
+    return result;
+}
+
+}  // namespace test

@@ -92,10 +92,10 @@ struct ContactEvent {
     std::uint64_t userIdA = 0;
     std::uint64_t userIdB = 0;
     // Enter and begin only (zero on exit and end), from the deepest contact point:
-    glm::vec3 point{0.0f};      // world position
-    glm::vec3 normal{0.0f};     // world direction from b toward a
-    float approachSpeed = 0.0f; // m/s the bodies closed along the normal, taken before the step
-    float impulse = 0.0f;       // N*s the solver spent on the contact in that step (0 for triggers)
+    glm::vec3 point{0.0f};       // world position
+    glm::vec3 normal{0.0f};      // world direction from b toward a
+    float approachSpeed = 0.0f;  // m/s the bodies closed along the normal, taken before the step
+    float impulse = 0.0f;        // N*s the solver spent on the contact in that step (0 for triggers)
 };
 
 struct RayHit {

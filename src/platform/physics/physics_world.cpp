@@ -105,10 +105,12 @@ PhysicsWorld::PhysicsWorld(const WorldSettings& settings) : _impl(std::make_uniq
 }
 
 PhysicsWorld::~PhysicsWorld() = default;
+PhysicsWorld::PhysicsWorld(PhysicsWorld&&) noexcept = default;
+PhysicsWorld& PhysicsWorld::operator=(PhysicsWorld&&) noexcept = default;
 
 int PhysicsWorld::Advance(float frameSeconds) {
     const double step = _impl->settings.fixedStep;
-    if (frameSeconds > 0) _impl->accumulated += frameSeconds;  // also keeps NaN out
+    if (std::isfinite(frameSeconds) && frameSeconds > 0) _impl->accumulated += frameSeconds;
     int steps = 0;
     while (_impl->accumulated >= step && steps < _impl->settings.maxStepsPerAdvance) {
         _impl->Step();
@@ -162,9 +164,7 @@ glm::quat PhysicsWorld::Rotation(BodyId id) const {
 
 glm::vec3 PhysicsWorld::LinearVelocity(BodyId id) const { return ToGlm(_impl->Body(id).Body().getLinearVelocity()); }
 
-glm::vec3 PhysicsWorld::AngularVelocity(BodyId id) const {
-    return ToGlm(_impl->Body(id).Body().getAngularVelocity());
-}
+glm::vec3 PhysicsWorld::AngularVelocity(BodyId id) const { return ToGlm(_impl->Body(id).Body().getAngularVelocity()); }
 
 void PhysicsWorld::SetPosition(BodyId id, glm::vec3 position) {
     btRigidBody& body = _impl->Body(id).Body();
@@ -208,9 +208,7 @@ bool PhysicsWorld::IsAtRest(BodyId id) const {
                                 body.getAngularVelocity().length2() < kRestAngularSpeed * kRestAngularSpeed);
 }
 
-void PhysicsWorld::ApplyForce(BodyId id, glm::vec3 force) {
-    ApplyForce(id, force, Position(id));
-}
+void PhysicsWorld::ApplyForce(BodyId id, glm::vec3 force) { ApplyForce(id, force, Position(id)); }
 
 void PhysicsWorld::ApplyForce(BodyId id, glm::vec3 force, glm::vec3 worldPoint) {
     const btRigidBody& body = _impl->Body(id).Body();

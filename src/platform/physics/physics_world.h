@@ -28,8 +28,11 @@ public:
     ~PhysicsWorld();
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+    PhysicsWorld(PhysicsWorld&&) noexcept;  // a moved-from world may only be destroyed or assigned
+    PhysicsWorld& operator=(PhysicsWorld&&) noexcept;
 
     // Adds the frame's time and runs the whole fixed steps it completes; returns how many ran.
+    // Negative, infinite and NaN frame times add nothing.
     int Advance(float frameSeconds);
     // How far the time left over is into the next step, 0..1, to blend the last two poses.
     float InterpolationAlpha() const;

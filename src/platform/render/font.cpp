@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
-#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -39,13 +38,17 @@ std::vector<char32_t> DecodeUtf8(std::string_view text) {
     const auto isContinuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char lead = byte(i);
-        const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = lead < 0x80           ? 1
+                                   : (lead >> 5) == 0x6  ? 2
+                                   : (lead >> 4) == 0xE  ? 3
+                                   : (lead >> 3) == 0x1E ? 4
+                                                         : 0;
         char32_t c = length <= 1 ? lead : lead & (0x7Fu >> length);
         std::size_t k = 1;
         for (; k < length && isContinuation(i + k); ++k) c = (c << 6) | (byte(i + k) & 0x3Fu);
         constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-        const bool valid = length > 0 && k == length && c >= kShortest[length] && c <= 0x10FFFF &&
-                           (c < 0xD800 || c > 0xDFFF);
+        const bool valid =
+            length > 0 && k == length && c >= kShortest[length] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
         if (!valid) {
             c = kReplacement;
             while (isContinuation(i + k)) ++k;
@@ -57,9 +60,9 @@ std::vector<char32_t> DecodeUtf8(std::string_view text) {
 }
 
 struct Glyph {
-    int index = 0;        // in the font
-    float advance = 0.0f; // font units
-    bool space = false;   // a place to break a line, taking no room at a line's end
+    int index = 0;           // in the font
+    float advance = 0.0f;    // font units
+    bool space = false;      // a place to break a line, taking no room at a line's end
     glm::vec2 offset{0.0f};  // bitmap's top-left from the pen on the baseline, bake pixels, y down
     glm::vec2 size{0.0f};    // bake pixels; 0 for glyphs with nothing to draw
     glm::vec2 uvMin{0.0f}, uvMax{0.0f};
@@ -122,12 +125,62 @@ Image PackAtlas(std::vector<Glyph*>& glyphs, const std::vector<Bitmap>& bitmaps)
     return atlas;
 }
 
+float AlignFactor(HorizontalAlign align) {
+    return align == HorizontalAlign::Left ? 0.0f : align == HorizontalAlign::Centre ? 0.5f : 1.0f;
+}
+float AlignFactor(VerticalAlign align) {
+    return align == VerticalAlign::Top ? 0.0f : align == VerticalAlign::Middle ? 0.5f : 1.0f;
+}
+
+struct Line {
+    std::size_t begin = 0, end = 0;
+    float width = 0.0f;  // font units
+};
+
+struct Typeset {
+    std::vector<const Glyph*> glyphs;  // nullptr at each '\n'
+    std::vector<float> left;           // each glyph's left edge from its paragraph's start, font units
+    std::vector<Line> lines;
+    float scale = 0.0f;  // pixels per font unit
+    glm::vec2 size{0.0f};
+
+    // The room glyphs [from, to) take on a line of their own; spaces at its end take none.
+    float Width(std::size_t from, std::size_t to) const {
+        while (to > from && glyphs[to - 1]->space) --to;
+        return to > from ? left[to - 1] + glyphs[to - 1]->advance - left[from] : 0.0f;
+    }
+
+    void AddLine(std::size_t from, std::size_t to) { lines.push_back({from, to, Width(from, to)}); }
+
+    // Greedy breaking of the paragraph [begin, end): a word that does not fit moves to the
+    // next line; a word wider than a whole line is split between glyphs.
+    void Break(std::size_t begin, std::size_t end, float maxWidth) {
+        std::size_t lineBegin = begin;
+        for (std::size_t i = begin; i < end;) {
+            std::size_t wordEnd = i;
+            while (wordEnd < end && !glyphs[wordEnd]->space) ++wordEnd;
+            if (i > lineBegin && Width(lineBegin, wordEnd) > maxWidth) {
+                AddLine(lineBegin, i);
+                lineBegin = i;
+            }
+            while (wordEnd - lineBegin > 1 && Width(lineBegin, wordEnd) > maxWidth) {
+                std::size_t fit = lineBegin + 1;
+                while (fit + 1 < wordEnd && Width(lineBegin, fit + 1) <= maxWidth) ++fit;
+                AddLine(lineBegin, fit);
+                lineBegin = fit;
+            }
+            for (i = wordEnd; i < end && glyphs[i]->space;) ++i;
+        }
+        AddLine(lineBegin, end);
+    }
+};
+
 }  // namespace
 
 struct Font::Data {
     std::vector<unsigned char> ttf;  // stbtt reads from here for kerning
     stbtt_fontinfo info{};
-    float emScale = 0.0f;  // pixels per font unit at a 1 px em
+    float emScale = 0.0f;                                 // pixels per font unit at a 1 px em
     float ascent = 0.0f, descent = 0.0f, lineGap = 0.0f;  // font units
     std::unordered_map<char32_t, Glyph> glyphs;
     Glyph missing;
@@ -142,15 +195,41 @@ struct Font::Data {
         return static_cast<float>(stbtt_GetGlyphKernAdvance(&info, left.index, right.index));
     }
 
-    // In font units.
-    float Width(std::span<const Glyph* const> run) const {
-        float pen = 0.0f, end = 0.0f;
-        for (std::size_t i = 0; i < run.size(); ++i) {
-            if (i > 0) pen += Kern(*run[i - 1], *run[i]);
-            pen += run[i]->advance;
-            if (!run[i]->space) end = pen;
+    float LineAdvance(const TextStyle& style) const { return (ascent - descent + lineGap) * style.lineSpacing; }
+
+    Typeset Set(std::string_view utf8, const TextStyle& style) const {
+        Typeset t;
+        float pen = 0.0f;
+        for (const char32_t c : DecodeUtf8(utf8)) {
+            const Glyph* glyph = c == '\n' ? nullptr : &Find(c);
+            if (glyph == nullptr) {
+                pen = 0.0f;
+            } else if (!t.glyphs.empty() && t.glyphs.back() != nullptr) {
+                pen += Kern(*t.glyphs.back(), *glyph);
+            }
+            t.glyphs.push_back(glyph);
+            t.left.push_back(pen);
+            if (glyph != nullptr) pen += glyph->advance;
         }
-        return end;
+        if (t.glyphs.empty()) return t;
+
+        t.scale = emScale * style.size;
+        const bool wrap = style.wrap && style.box.x > 0.0f;
+        std::size_t paragraph = 0;
+        for (std::size_t i = 0; i <= t.glyphs.size(); ++i) {
+            if (i < t.glyphs.size() && t.glyphs[i] != nullptr) continue;
+            if (wrap) {
+                t.Break(paragraph, i, style.box.x / t.scale);
+            } else {
+                t.AddLine(paragraph, i);
+            }
+            paragraph = i + 1;
+        }
+        float widest = 0.0f;
+        for (const Line& line : t.lines) widest = std::max(widest, line.width);
+        const auto gaps = static_cast<float>(t.lines.size() - 1);
+        t.size = glm::vec2(widest, gaps * LineAdvance(style) + ascent - descent) * t.scale;
+        return t;
     }
 };
 
@@ -195,9 +274,10 @@ std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string&
     }
 
     std::vector<Glyph*> baked{&data->missing};
-    for (auto& [c, glyph] : data->glyphs) baked.push_back(&glyph);
-    // Bake in codepoint order so the atlas is the same on every run.
-    std::sort(baked.begin() + 1, baked.end(), [](const Glyph* a, const Glyph* b) { return a->index < b->index; });
+    for (const char32_t c : BakedCodepoints()) {
+        const auto it = data->glyphs.find(c);
+        if (it != data->glyphs.end()) baked.push_back(&it->second);
+    }
     std::vector<Bitmap> bitmaps;
     const float bakeScale = data->emScale * kBakeSize;
     for (Glyph* glyph : baked) bitmaps.push_back(DistanceField(data->info, bakeScale, glyph->index, *glyph));
@@ -209,100 +289,28 @@ const Image& Font::Atlas() const { return _data->atlas; }
 float Font::BakeSize() const { return kBakeSize; }
 float Font::DistanceSpread() const { return static_cast<float>(kSpread); }
 
-namespace {
-
-struct Line {
-    std::size_t begin = 0, end = 0;
-    float width = 0.0f;  // font units
-};
-
-// Greedy breaking of one paragraph [begin, end): a word that does not fit moves to the next
-// line; a word wider than a whole line is split between glyphs.
-void BreakParagraph(const Font::Data& font, std::span<const Glyph* const> glyphs, std::size_t begin, std::size_t end,
-                    float maxWidth, std::vector<Line>& lines) {
-    const auto width = [&](std::size_t from, std::size_t to) { return font.Width(glyphs.subspan(from, to - from)); };
-    std::size_t lineBegin = begin;
-    for (std::size_t i = begin; i < end;) {
-        std::size_t wordEnd = i;
-        while (wordEnd < end && !glyphs[wordEnd]->space) ++wordEnd;
-        if (i > lineBegin && width(lineBegin, wordEnd) > maxWidth) {
-            lines.push_back({lineBegin, i, width(lineBegin, i)});
-            lineBegin = i;
-        }
-        while (wordEnd - lineBegin > 1 && width(lineBegin, wordEnd) > maxWidth) {
-            std::size_t fit = lineBegin + 1;
-            while (fit + 1 < wordEnd && width(lineBegin, fit + 1) <= maxWidth) ++fit;
-            lines.push_back({lineBegin, fit, width(lineBegin, fit)});
-            lineBegin = fit;
-        }
-        for (i = wordEnd; i < end && glyphs[i]->space; ++i) {
-        }
-    }
-    lines.push_back({lineBegin, end, width(lineBegin, end)});
-}
-
-struct Typeset {
-    std::vector<const Glyph*> glyphs;  // nullptr at each '\n'
-    std::vector<Line> lines;
-    float scale = 0.0f;  // pixels per font unit
-    glm::vec2 size{0.0f};
-};
-
-Typeset Set(const Font::Data& font, std::string_view utf8, const TextStyle& style) {
-    Typeset t;
-    for (const char32_t c : DecodeUtf8(utf8)) t.glyphs.push_back(c == '\n' ? nullptr : &font.Find(c));
-    if (t.glyphs.empty()) return t;
-
-    t.scale = font.emScale * style.size;
-    const bool wrap = style.wrap && style.box.x > 0.0f;
-    const float maxWidth = wrap ? style.box.x / t.scale : std::numeric_limits<float>::max();
-    std::size_t paragraph = 0;
-    for (std::size_t i = 0; i <= t.glyphs.size(); ++i) {
-        if (i < t.glyphs.size() && t.glyphs[i] != nullptr) continue;
-        BreakParagraph(font, t.glyphs, paragraph, i, maxWidth, t.lines);
-        paragraph = i + 1;
-    }
-    float widest = 0.0f;
-    for (const Line& line : t.lines) widest = std::max(widest, line.width);
-    const float lineAdvance = (font.ascent - font.descent + font.lineGap) * style.lineSpacing;
-    t.size = glm::vec2(widest, static_cast<float>(t.lines.size() - 1) * lineAdvance + font.ascent - font.descent) *
-             t.scale;
-    return t;
-}
-
-float AlignFactor(HorizontalAlign align) {
-    return align == HorizontalAlign::Left ? 0.0f : align == HorizontalAlign::Centre ? 0.5f : 1.0f;
-}
-float AlignFactor(VerticalAlign align) {
-    return align == VerticalAlign::Top ? 0.0f : align == VerticalAlign::Middle ? 0.5f : 1.0f;
-}
-
-}  // namespace
-
 std::vector<GlyphQuad> Font::Layout(std::string_view utf8, const TextStyle& style) const {
     const Data& font = *_data;
-    const Typeset t = Set(font, utf8, style);
+    const Typeset t = font.Set(utf8, style);
     const float bakeToScreen = style.size / kBakeSize;
-    const float lineAdvance = (font.ascent - font.descent + font.lineGap) * style.lineSpacing * t.scale;
+    const float lineAdvance = font.LineAdvance(style) * t.scale;
     float baseline = AlignFactor(style.vertical) * (style.box.y - t.size.y) + font.ascent * t.scale;
 
     std::vector<GlyphQuad> quads;
     for (const Line& line : t.lines) {
-        float pen = AlignFactor(style.horizontal) * (style.box.x - line.width * t.scale);
+        const float start = AlignFactor(style.horizontal) * (style.box.x - line.width * t.scale);
         for (std::size_t i = line.begin; i < line.end; ++i) {
             const Glyph& g = *t.glyphs[i];
-            if (i > line.begin) pen += font.Kern(*t.glyphs[i - 1], g) * t.scale;
-            if (g.size.x > 0.0f) {
-                const glm::vec2 min = glm::vec2(pen, baseline) + g.offset * bakeToScreen;
-                quads.push_back({min, min + g.size * bakeToScreen, g.uvMin, g.uvMax});
-            }
-            pen += g.advance * t.scale;
+            if (g.size.x <= 0.0f) continue;
+            const float pen = start + (t.left[i] - t.left[line.begin]) * t.scale;
+            const glm::vec2 min = glm::vec2(pen, baseline) + g.offset * bakeToScreen;
+            quads.push_back({min, min + g.size * bakeToScreen, g.uvMin, g.uvMax});
         }
         baseline += lineAdvance;
     }
     return quads;
 }
 
-glm::vec2 Font::Measure(std::string_view utf8, const TextStyle& style) const { return Set(*_data, utf8, style).size; }
+glm::vec2 Font::Measure(std::string_view utf8, const TextStyle& style) const { return _data->Set(utf8, style).size; }
 
 }  // namespace platform::render

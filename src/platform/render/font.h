@@ -30,8 +30,8 @@ struct TextStyle {
     glm::vec2 box{0.0f};  // width and height in pixels the text is aligned (and wrapped) in
     HorizontalAlign horizontal = HorizontalAlign::Left;
     VerticalAlign vertical = VerticalAlign::Top;
-    bool wrap = false;        // break lines at spaces (or inside a word too long for a line) to fit box.x
-    float lineSpacing = 1.0f; // times the font's own line height
+    bool wrap = false;         // break lines at spaces (or inside a word too long for a line) to fit box.x
+    float lineSpacing = 1.0f;  // times the font's own line height
 };
 
 // One glyph to draw. Screen pixels are relative to the box's top-left, y down; the quad
@@ -46,7 +46,8 @@ struct GlyphQuad {
 
 class Font {
 public:
-    // Reads and bakes the font (a few hundred milliseconds for DejaVu Sans).
+    // Reads and bakes the font (about 150 ms for DejaVu Sans). stb_truetype trusts the file,
+    // so load only the game's own fonts.
     static std::optional<Font> Load(const std::filesystem::path& ttf, std::string& error);
     static std::optional<Font> FromBytes(std::vector<unsigned char> ttf, std::string& error);
 

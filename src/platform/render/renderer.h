@@ -152,10 +152,12 @@ struct UiQuad {
     // of the top is drawn. 1 draws it whole.
     float radialFill = 1.0f;
     std::optional<Rect> clip;  // back-buffer pixels; parts outside are not drawn
-    // Distance-field glyphs: coverage = smoothstep over the texture's alpha around threshold.
+    // Distance-field glyphs (the font atlas): the texture's alpha is the distance, the edge
+    // sits at sdfThreshold and is sdfSmoothing wide on each side; 0 smooths over one screen
+    // pixel whatever the text size.
     bool sdf = false;
     float sdfThreshold = 0.5f;
-    float sdfSmoothing = 0.1f;
+    float sdfSmoothing = 0.0f;
 };
 
 // Everything one frame draws. The caller builds it each frame (keeping the vectors'

@@ -16,9 +16,7 @@
 
 namespace platform::render {
 
-glm::vec3 FrontNormal(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
-    return glm::cross(c - a, b - a);
-}
+glm::vec3 FrontNormal(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) { return glm::cross(c - a, b - a); }
 
 void Append(MeshData& into, const MeshData& part, const glm::mat4& transform) {
     const glm::mat3 linear(transform);
@@ -26,12 +24,10 @@ void Append(MeshData& into, const MeshData& part, const glm::mat4& transform) {
     const bool mirrored = glm::determinant(linear) < 0.0f;
     const auto base = static_cast<std::uint32_t>(into.vertices.size());
 
-    into.vertices.reserve(into.vertices.size() + part.vertices.size());
     for (const Vertex& v : part.vertices) {
-        into.vertices.push_back({glm::vec3(transform * glm::vec4(v.position, 1.0f)),
-                                 glm::normalize(normalMatrix * v.normal), v.uv});
+        into.vertices.push_back(
+            {glm::vec3(transform * glm::vec4(v.position, 1.0f)), glm::normalize(normalMatrix * v.normal), v.uv});
     }
-    into.indices.reserve(into.indices.size() + part.indices.size());
     for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3) {
         into.indices.push_back(base + part.indices[i]);
         into.indices.push_back(base + part.indices[mirrored ? i + 2 : i + 1]);
@@ -99,8 +95,8 @@ MeshData Lathe(const std::vector<ProfileStrip>& strips, int segments) {
             std::uint32_t row = 0;
             for (std::uint32_t j = 0; j < columns; ++j) {
                 // The seam column repeats column 0 exactly, so the surface closes without a crack.
-                const float angle =
-                    2.0f * kPi * static_cast<float>(j % static_cast<std::uint32_t>(segments)) / static_cast<float>(segments);
+                const float angle = 2.0f * kPi * static_cast<float>(j % static_cast<std::uint32_t>(segments)) /
+                                    static_cast<float>(segments);
                 const float c = std::cos(angle);
                 const float s = std::sin(angle);
                 const std::uint32_t index =
@@ -134,16 +130,16 @@ constexpr glm::vec2 kDown{0.0f, -1.0f}, kUp{0.0f, 1.0f}, kOut{1.0f, 0.0f}, kIn{-
 
 MeshData Cylinder(float radius, float height, int segments) {
     const float h = height * 0.5f;
-    return Lathe({Flat({0, -h}, {radius, -h}, kDown), Flat({radius, -h}, {radius, h}, kOut),
-                  Flat({radius, h}, {0, h}, kUp)},
-                 segments);
+    return Lathe(
+        {Flat({0, -h}, {radius, -h}, kDown), Flat({radius, -h}, {radius, h}, kOut), Flat({radius, h}, {0, h}, kUp)},
+        segments);
 }
 
 MeshData Cone(float radius, float height, int segments) {
     const float h = height * 0.5f;
-    return Lathe({Flat({0, -h}, {radius, -h}, kDown),
-                  Flat({radius, -h}, {0, h}, glm::normalize(glm::vec2(height, radius)))},
-                 segments);
+    return Lathe(
+        {Flat({0, -h}, {radius, -h}, kDown), Flat({radius, -h}, {0, h}, glm::normalize(glm::vec2(height, radius)))},
+        segments);
 }
 
 MeshData Sphere(float radius, int rings, int segments) {
@@ -161,11 +157,11 @@ MeshData Sphere(float radius, int rings, int segments) {
 // a tyre with its hub, or a coin with its rim.
 MeshData RecessedDisc(float radius, float length, float innerRadius, float depth, int segments) {
     const float h = length * 0.5f, r = innerRadius;
-    return Lathe({Flat({0, -h + depth}, {r, -h + depth}, kDown), Flat({r, -h + depth}, {r, -h}, kIn),
-                  Flat({r, -h}, {radius, -h}, kDown), Flat({radius, -h}, {radius, h}, kOut),
-                  Flat({radius, h}, {r, h}, kUp), Flat({r, h}, {r, h - depth}, kIn),
-                  Flat({r, h - depth}, {0, h - depth}, kUp)},
-                 segments);
+    return Lathe(
+        {Flat({0, -h + depth}, {r, -h + depth}, kDown), Flat({r, -h + depth}, {r, -h}, kIn),
+         Flat({r, -h}, {radius, -h}, kDown), Flat({radius, -h}, {radius, h}, kOut), Flat({radius, h}, {r, h}, kUp),
+         Flat({r, h}, {r, h - depth}, kIn), Flat({r, h - depth}, {0, h - depth}, kUp)},
+        segments);
 }
 
 MeshData Turned(const MeshData& mesh, const glm::mat4& rotation) {
@@ -253,7 +249,7 @@ MeshData Plane(glm::vec2 size) {
 MeshData Arrow(float length, float width, float thickness) {
     const float hl = length * 0.5f, neck = hl - std::min(0.45f * length, width), shaft = width * 0.2f;
     const float top = thickness * 0.5f;
-    // The outline in (x, z), counter-clockwise seen from +Y with x right and z up the page.
+    // The outline, counter-clockwise in the (x, z) plane: the wall normals below rely on it.
     const std::array<glm::vec2, 7> outline{{{0, hl},
                                             {-width * 0.5f, neck},
                                             {-shaft, neck},
@@ -263,14 +259,16 @@ MeshData Arrow(float length, float width, float thickness) {
                                             {width * 0.5f, neck}}};
     const auto uvOf = [&](glm::vec2 p) { return glm::vec2(p.x / width + 0.5f, 0.5f - p.y / length); };
     // A fan over all seven corners, so the top has no vertex in the middle of another's edge.
-    constexpr std::array<std::array<std::uint32_t, 3>, 5> fan{{{0, 1, 2}, {0, 2, 5}, {0, 5, 6}, {2, 3, 4}, {2, 4, 5}}};
+    constexpr std::array<std::array<std::size_t, 3>, 5> fan{{{0, 1, 2}, {0, 2, 5}, {0, 5, 6}, {2, 3, 4}, {2, 4, 5}}};
 
     MeshBuilder builder;
     for (const float y : {-top, top}) {
         const glm::vec3 n(0, y > 0 ? 1.0f : -1.0f, 0);
-        const std::uint32_t first = builder.Add({outline[0].x, y, outline[0].y}, n, uvOf(outline[0]));
-        for (std::size_t i = 1; i < outline.size(); ++i) builder.Add({outline[i].x, y, outline[i].y}, n, uvOf(outline[i]));
-        for (const auto& t : fan) builder.Triangle(first + t[0], first + t[1], first + t[2]);
+        std::array<std::uint32_t, outline.size()> corner{};
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+            corner[i] = builder.Add({outline[i].x, y, outline[i].y}, n, uvOf(outline[i]));
+        }
+        for (const auto& t : fan) builder.Triangle(corner[t[0]], corner[t[1]], corner[t[2]]);
     }
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const glm::vec2 a = outline[i], b = outline[(i + 1) % outline.size()];
@@ -307,8 +305,9 @@ public:
     bool Size(const char* key, glm::vec<N, float>& out) {
         const nlohmann::json* value = Find(key);
         if (value == nullptr) return Fail("missing " + Quoted(key));
-        const bool ok = value->is_array() && value->size() == N &&
-                        std::all_of(value->begin(), value->end(), [](const nlohmann::json& v) { return IsPositive(v); });
+        const bool ok =
+            value->is_array() && value->size() == N &&
+            std::all_of(value->begin(), value->end(), [](const nlohmann::json& v) { return IsPositive(v); });
         if (!ok) return Fail(Quoted(key) + " must be an array of " + std::to_string(N) + " positive numbers");
         for (int i = 0; i < N; ++i) out[i] = (*value)[static_cast<std::size_t>(i)].get<float>();
         return true;
@@ -425,8 +424,8 @@ const std::array<std::pair<std::string_view, ShapeParser>, 9> kShapeParsers{{
     {"arrow",
      [](FieldReader& f) {
          ArrowShape s;
-         const bool ok = f.Length("length", s.length) && f.Length("width", s.width) &&
-                         f.Length("thickness", s.thickness, false);
+         const bool ok =
+             f.Length("length", s.length) && f.Length("width", s.width) && f.Length("thickness", s.thickness, false);
          return Ready(f, ok, s);
      }},
 }};

@@ -79,8 +79,8 @@ struct ArrowShape {
     float thickness = 0.1f;
 };
 
-using ShapeDesc = std::variant<BoxShape, RoundedBoxShape, CylinderShape, WheelShape, SphereShape,
-                               ConeShape, PlaneShape, CoinShape, ArrowShape>;
+using ShapeDesc = std::variant<BoxShape, RoundedBoxShape, CylinderShape, WheelShape, SphereShape, ConeShape, PlaneShape,
+                               CoinShape, ArrowShape>;
 
 // Out-of-range parameters are clamped (at least 3 segments, radius at most half a side), so
 // code-built shapes never fail; ParseShapeDesc is where bad data is reported.

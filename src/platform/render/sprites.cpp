@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -69,8 +68,8 @@ float Lock(glm::vec2 p) {
     const glm::vec2 arc{0, 0.3f};
     const float radius = 0.42f;
     const float bow = p.y >= arc.y ? std::abs(glm::length(p - arc) - radius) : std::numeric_limits<float>::max();
-    const float legs = std::min(SegmentDistance(p, {-radius, arc.y}, {-radius, 0}),
-                                SegmentDistance(p, {radius, arc.y}, {radius, 0}));
+    const float legs =
+        std::min(SegmentDistance(p, {-radius, arc.y}, {-radius, 0}), SegmentDistance(p, {radius, arc.y}, {radius, 0}));
     const float shackle = std::min(bow, legs) - 0.08f;
     const float keyhole = std::min(Circle(p, {0, -0.15f}, 0.13f), RoundedBox(p, {0, -0.38f}, {0.05f, 0.2f}, 0.03f));
     return std::min(Without(body, keyhole), shackle);
@@ -94,8 +93,10 @@ float Car(glm::vec2 p) {
                                                      {0.88f, 0.02f},
                                                      {0.95f, -0.12f},
                                                      {0.95f, -0.3f}}};
-    static constexpr std::array<glm::vec2, 4> rearWindow{{{-0.22f, 0.37f}, {-0.04f, 0.37f}, {-0.04f, 0.15f}, {-0.37f, 0.15f}}};
-    static constexpr std::array<glm::vec2, 4> frontWindow{{{0.02f, 0.37f}, {0.19f, 0.37f}, {0.36f, 0.15f}, {0.02f, 0.15f}}};
+    static constexpr std::array<glm::vec2, 4> rearWindow{
+        {{-0.22f, 0.37f}, {-0.04f, 0.37f}, {-0.04f, 0.15f}, {-0.37f, 0.15f}}};
+    static constexpr std::array<glm::vec2, 4> frontWindow{
+        {{0.02f, 0.37f}, {0.19f, 0.37f}, {0.36f, 0.15f}, {0.02f, 0.15f}}};
     const glm::vec2 rear{-0.55f, -0.28f}, front{0.55f, -0.28f};
     const float arches = std::min(Circle(p, rear, 0.25f), Circle(p, front, 0.25f));
     const float windows = std::min(Polygon(p, rearWindow), Polygon(p, frontWindow));
@@ -157,9 +158,8 @@ Image DrawSprite(const SpriteDesc& desc) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const glm::vec2 p(static_cast<float>(x) + 0.5f - half.x, half.y - static_cast<float>(y) - 0.5f);
-            float distance = desc.shape == SpriteShape::RoundedBox
-                                 ? RoundedBox(p, {0, 0}, half, radius)
-                                 : unit.distance(p / pixelsPerUnit) * pixelsPerUnit;
+            float distance = desc.shape == SpriteShape::RoundedBox ? RoundedBox(p, {0, 0}, half, radius)
+                                                                   : unit.distance(p / pixelsPerUnit) * pixelsPerUnit;
             if (border > 0.0f) distance = std::abs(distance + 0.5f * border) - 0.5f * border;
             // A pixel is covered by as much of it as lies inside the edge.
             const float coverage = std::clamp(0.5f - distance, 0.0f, 1.0f);
@@ -172,7 +172,8 @@ Image DrawSprite(const SpriteDesc& desc) {
 
 std::optional<NineSlice> SliceInsets(const SpriteDesc& desc) {
     if (desc.shape != SpriteShape::RoundedBox) return std::nullopt;
-    const int inset = static_cast<int>(std::ceil(std::clamp(std::max(desc.radius, desc.border), 0.0f, MaxRadius(desc))));
+    const int inset =
+        static_cast<int>(std::ceil(std::clamp(std::max(desc.radius, desc.border), 0.0f, MaxRadius(desc))));
     return NineSlice{inset, inset, inset, inset};
 }
 
@@ -191,10 +192,9 @@ constexpr std::array<std::pair<std::string_view, SpriteShape>, 9> kShapeNames{{
 }};
 
 std::optional<float> NumberIn(std::string_view text) {
-    float value = 0.0f;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (failure != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    const auto value = nlohmann::json::parse(text, nullptr, false);  // locale-free, and no exceptions
+    if (!value.is_number()) return std::nullopt;
+    return value.get<float>();
 }
 
 // "shape:roundedBox size:128x64 radius:12" -> {"shape":"roundedBox","size":[128,64],"radius":12}
@@ -256,8 +256,8 @@ std::optional<SpriteDesc> ParseSpriteDesc(const nlohmann::json& value, std::stri
 
     SpriteDesc desc;
     const std::string& name = value["shape"].get_ref<const std::string&>();
-    const auto known = std::find_if(kShapeNames.begin(), kShapeNames.end(),
-                                    [&](const auto& entry) { return entry.first == name; });
+    const auto known =
+        std::find_if(kShapeNames.begin(), kShapeNames.end(), [&](const auto& entry) { return entry.first == name; });
     if (known == kShapeNames.end()) {
         std::string names;
         for (const auto& entry : kShapeNames) names.append(names.empty() ? "" : ", ").append(entry.first);
@@ -268,9 +268,9 @@ std::optional<SpriteDesc> ParseSpriteDesc(const nlohmann::json& value, std::stri
     for (const auto& [key, field] : value.items()) {
         if (key == "shape") continue;
         if (key == "size") {
-            const bool ok = field.is_array() ? field.size() == 2 && ReadSide(field[0], desc.width) &&
-                                                   ReadSide(field[1], desc.height)
-                                             : ReadSide(field, desc.width) && ReadSide(field, desc.height);
+            const bool ok = field.is_array()
+                                ? field.size() == 2 && ReadSide(field[0], desc.width) && ReadSide(field[1], desc.height)
+                                : ReadSide(field, desc.width) && ReadSide(field, desc.height);
             if (!ok) return Fail(error, "\"size\" must be N or WxH, whole pixels from 1 to 4096");
         } else if (key == "radius") {
             if (desc.shape != SpriteShape::RoundedBox) return Fail(error, "only a roundedBox has a \"radius\"");

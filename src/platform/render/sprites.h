@@ -18,13 +18,13 @@ namespace platform::render {
 enum class SpriteShape {
     RoundedBox,  // fills the whole image; `radius` rounds its corners
     Circle,
-    Ring,        // a circle's outline, `border` thick (an eighth of the size when 0)
-    Star,        // five points, one up
-    Lock,        // a padlock
-    Arrow,       // points right; the renderer mirrors it for left
-    Car,         // side view, facing right
+    Ring,   // a circle's outline, `border` thick (an eighth of the size when 0)
+    Star,   // five points, one up
+    Lock,   // a padlock
+    Arrow,  // points right; the renderer mirrors it for left
+    Car,    // side view, facing right
     Gear,
-    Check,       // a check mark
+    Check,  // a check mark
 };
 
 struct SpriteDesc {

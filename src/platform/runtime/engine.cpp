@@ -143,6 +143,13 @@ bool Engine::LoadFirstScene(const std::string& name) {
     return true;
 }
 
+GameObject& Engine::CreateObject(std::string name, Transform* parent) {
+    Scene& scene = parent ? parent->gameObject().scene() : *_active;
+    GameObject& object = scene.CreateObject(std::move(name), parent);
+    object.RefreshActive();
+    return object;
+}
+
 GameObject& Engine::Instantiate(const ObjectTemplate& source, Transform* parent) {
     return Instantiate(source, Vec3{0.0f}, Quat{1.0f, 0.0f, 0.0f, 0.0f}, parent, false);
 }
@@ -178,15 +185,20 @@ void Engine::Post(std::function<void()> f) {
 }
 
 void Engine::Register(Component& c) {
-    c._slot = _components.size();
-    _components.push_back(&c);
+    if (c._hooks & Component::HookUpdate) {
+        c._updateSlot = _updaters.size();
+        _updaters.push_back(&c);
+    }
+    if (c._hooks & Component::HookLateUpdate) {
+        c._lateSlot = _lateUpdaters.size();
+        _lateUpdaters.push_back(&c);
+    }
 }
 
 void Engine::Unregister(Component& c) {
-    if (c._slot < _components.size() && _components[c._slot] == &c) {
-        _components[c._slot] = nullptr;
-        _compactNeeded = true;
-    }
+    if (c._updateSlot < _updaters.size() && _updaters[c._updateSlot] == &c) _updaters[c._updateSlot] = nullptr;
+    if (c._lateSlot < _lateUpdaters.size() && _lateUpdaters[c._lateSlot] == &c) _lateUpdaters[c._lateSlot] = nullptr;
+    _compactNeeded = true;
     if (c._queuedForStart) std::replace(_startQueue.begin(), _startQueue.end(), &c, static_cast<Component*>(nullptr));
     c._queuedForStart = false;
 }
@@ -198,16 +210,22 @@ void Engine::QueueStart(Component& c) {
 }
 
 void Engine::BroadcastPause(bool paused) {
-    ForEachRunning([paused](Component& c) { c.OnApplicationPause(paused); });
+    if (!_active) return;
+    std::vector<Component*> live;
+    _active->Visit([&](GameObject& o) {
+        for (const auto& c : o.components())
+            if (c->_live) live.push_back(c.get());
+        return true;
+    });
+    for (Component* c : live) c->OnApplicationPause(paused);
 }
 
-template <class F>
-void Engine::ForEachRunning(F&& f) {
+void Engine::RunStep(const std::vector<Component*>& list, void (Component::*step)()) {
     // By index and up to the current size: components created by a step wait for their first frame.
-    const std::size_t n = _components.size();
+    const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = _components[i];
-        if (c && c->_live && c->_started) f(*c);
+        Component* c = list[i];
+        if (c && c->_live && c->_started) (c->*step)();
     }
 }
 
@@ -237,9 +255,9 @@ void Engine::Step(float realSeconds) {
     _time.Advance(realSeconds);
     for (const auto& s : _subsystems) s->Simulate(_time.deltaTime());
     RunStarts();
-    ForEachRunning([](Component& c) { c.Update(); });
+    RunStep(_updaters, &Component::Update);
     _routines.ResumeDue();
-    ForEachRunning([](Component& c) { c.LateUpdate(); });
+    RunStep(_lateUpdaters, &Component::LateUpdate);
     for (const auto& s : _subsystems) s->Draw();
     _routines.ResumeEndOfFrame();
     FinishFrame();
@@ -247,8 +265,10 @@ void Engine::Step(float realSeconds) {
 
 void Engine::Compact() {
     if (!_compactNeeded) return;
-    std::erase(_components, nullptr);
-    for (std::size_t i = 0; i < _components.size(); ++i) _components[i]->_slot = i;
+    std::erase(_updaters, nullptr);
+    for (std::size_t i = 0; i < _updaters.size(); ++i) _updaters[i]->_updateSlot = i;
+    std::erase(_lateUpdaters, nullptr);
+    for (std::size_t i = 0; i < _lateUpdaters.size(); ++i) _lateUpdaters[i]->_lateSlot = i;
     _compactNeeded = false;
 }
 

@@ -106,6 +106,8 @@ public:
     std::unique_ptr<Scene> BuildScene(const std::string& name, std::vector<std::string>& errors);
 
     // --- objects
+    // A new, live object in the active scene (or under `parent`).
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
     GameObject& Instantiate(const ObjectTemplate& source, Transform* parent = nullptr);
     GameObject& Instantiate(const ObjectTemplate& source, const Vec3& position, const Quat& rotation,
                             Transform* parent = nullptr);
@@ -131,8 +133,7 @@ private:
     GameObject& Instantiate(const ObjectTemplate& source, const Vec3& position, const Quat& rotation,
                             Transform* parent, bool placed);
     void RunStarts();
-    template <class F>
-    void ForEachRunning(F&& f);
+    static void RunStep(const std::vector<Component*>& list, void (Component::*step)());
     void Compact();
     void FinishFrame();
     void Activate(std::unique_ptr<Scene> next);
@@ -151,7 +152,10 @@ private:
     std::shared_ptr<SceneLoad> _pendingLoad;
     std::optional<std::string> _pendingImmediate;
 
-    std::vector<Component*> _components;  // creation order; null slots compacted at frame end
+    // Components with an every-frame or late step, in creation order; null slots are
+    // compacted at the end of the frame.
+    std::vector<Component*> _updaters;
+    std::vector<Component*> _lateUpdaters;
     std::vector<Component*> _startQueue;
     std::vector<Ref<GameObject>> _destroyQueue;
     bool _compactNeeded = false;

@@ -4,6 +4,7 @@
 // A GameObject has a name, a tag, its own active flag, a Transform and an
 // ordered list of components. Scenes own their objects; everything else holds
 // Ref<T> or plain pointers valid for the frame.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,9 +160,14 @@ private:
 };
 
 // Base of every behaviour. Lifecycle steps are virtual with empty defaults; the
-// engine calls them, never other components.
+// engine calls them, never other components. Overrides are public.
 class Component {
 public:
+    // Which every-frame steps a class overrides, so the frame loop skips the others.
+    enum Hooks : std::uint8_t { HookUpdate = 1, HookLateUpdate = 2, AllHooks = 3 };
+    template <class T, class... Args>
+    static std::unique_ptr<T> Make(Args&&... args);
+
     Component() = default;
     virtual ~Component() = default;
     Component(const Component&) = delete;
@@ -206,8 +212,20 @@ private:
     bool _live = false;  // enabled step ran and disabled step has not
     bool _started = false;
     bool _queuedForStart = false;
-    std::size_t _slot = 0;  // index in the engine's component list
+    std::uint8_t _hooks = AllHooks;  // a component made without Make runs every step
+    std::size_t _updateSlot = 0;      // indices in the engine's step lists
+    std::size_t _lateSlot = 0;
 };
+
+template <class T, class... Args>
+std::unique_ptr<T> Component::Make(Args&&... args) {
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    std::uint8_t hooks = 0;
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= HookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= HookLateUpdate;
+    component->_hooks = hooks;
+    return component;
+}
 
 inline LifeWatch WatchOf(const GameObject& object) { return object.lifeToken(); }
 inline LifeWatch WatchOf(const Component& component) { return component.gameObject().lifeToken(); }
@@ -268,7 +286,7 @@ T* GameObject::GetComponentInParent() const {
 
 template <class T, class... Args>
 T& GameObject::AddComponent(Args&&... args) {
-    return static_cast<T&>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+    return static_cast<T&>(AddComponent(Component::Make<T>(std::forward<Args>(args)...)));
 }
 
 }  // namespace platform

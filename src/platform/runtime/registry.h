@@ -171,7 +171,7 @@ void ComponentRegistry::Add() {
     const std::size_t colon = info->name.rfind(':');
     info->shortName = colon == std::string::npos ? info->name : info->name.substr(colon + 1);
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-        info->create = [] { return std::make_unique<T>(); };
+        info->create = []() -> std::unique_ptr<Component> { return Component::Make<T>(); };
     info->cppType = typeid(T);
     info->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     TypeBuilder<T> builder(*info, *this);

@@ -2,7 +2,9 @@
 
 namespace platform {
 
-void Canvas::Reflect(TypeBuilder<Canvas>& type) { type.Field("sortingOrder", &Canvas::sortingOrder); }
+void Canvas::Reflect(TypeBuilder<Canvas>& type) {
+    type.Field("sortingOrder", &Canvas::sortingOrder).Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+}
 
 void CanvasGroup::Reflect(TypeBuilder<CanvasGroup>& type) {
     type.Field("alpha", &CanvasGroup::alpha)
@@ -43,13 +45,21 @@ bool Button::Press() {
     return true;
 }
 
+void EventTrigger::Reflect(TypeBuilder<EventTrigger>& type) {
+    type.Field("onPointerDown", &EventTrigger::onPointerDown)
+        .Field("onPointerUp", &EventTrigger::onPointerUp)
+        .Field("onPointerEnter", &EventTrigger::onPointerEnter)
+        .Field("onPointerExit", &EventTrigger::onPointerExit);
+}
+
 void Text::Reflect(TypeBuilder<Text>& type) {
     type.Field("text", &Text::text)
         .Field("fontSize", &Text::fontSize)
         .Field("color", &Text::color)
         .Field("alignment", &Text::alignment)
         .Field("wrap", &Text::wrap)
-        .Field("bold", &Text::bold);
+        .Field("bold", &Text::bold)
+        .Field("raycastTarget", &Text::raycastTarget);
 }
 
 void Image::Reflect(TypeBuilder<Image>& type) {
@@ -64,6 +74,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Add<Canvas>();
     registry.Add<CanvasGroup>();
     registry.Add<Button>();
+    registry.Add<EventTrigger>();
     registry.Add<Text>();
     registry.Add<Image>();
 }

@@ -12,12 +12,15 @@ namespace platform {
 
 class ComponentRegistry;
 
-// A root of UI drawn over the 3D view.
+// A root of UI drawn over the 3D view. Its layout is authored for a 1920x1080 screen and
+// scaled to the window (see layout.h); canvases draw in increasing sortingOrder.
 class Canvas : public Component {
 public:
     static constexpr std::string_view TypeName = "Canvas";
     static void Reflect(TypeBuilder<Canvas>& type);
     int sortingOrder = 0;
+    // 0 follows the window's width, 1 its height; between, a geometric blend of the two.
+    float matchWidthOrHeight = 0.5f;
 };
 
 // Opacity and input blocking for a subtree.
@@ -34,6 +37,8 @@ public:
 float EffectiveAlpha(const GameObject& object);
 bool GroupsAllowInput(const GameObject& object);
 
+class EventSystem;
+
 class Button : public Component {
 public:
     static constexpr std::string_view TypeName = "Button";
@@ -47,9 +52,25 @@ public:
     std::size_t listenerCount() const { return _listeners.size(); }
     // A press by a player, a touch or a script: ignored unless the button can take it.
     bool Press();
+    // Held down by a pointer that is still over it: draw the pressed look.
+    bool pressed() const { return _pressed; }
 
 private:
+    friend class EventSystem;
     std::vector<std::function<void()>> _listeners;
+    bool _pressed = false;
+};
+
+// Pointer notifications for its object, bound in scene data (on-screen pedals hold while a
+// finger stays down). Like a button, it takes the presses of the objects under it.
+class EventTrigger : public Component {
+public:
+    static constexpr std::string_view TypeName = "EventTrigger";
+    static void Reflect(TypeBuilder<EventTrigger>& type);
+    WiredEvent onPointerDown;
+    WiredEvent onPointerUp;  // sent to the object that took the down, wherever the pointer is
+    WiredEvent onPointerEnter;
+    WiredEvent onPointerExit;
 };
 
 enum class TextAlignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
@@ -64,6 +85,7 @@ public:
     TextAlignment alignment = TextAlignment::MiddleCenter;
     bool wrap = true;
     bool bold = false;
+    bool raycastTarget = true;
 };
 
 enum class FillMethod { None, Radial, Horizontal };

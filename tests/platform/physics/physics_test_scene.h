@@ -4,7 +4,7 @@
 
 #include "platform/physics/physics.h"
 
-namespace platform::physics::testing {
+namespace platform::physics::test_scene {
 
 // A wide static slab whose top face is the plane y = 0.
 inline BodyDesc GroundDesc() {
@@ -31,6 +31,11 @@ inline float UpY(const PhysicsWorld& world, BodyId body) {
     return (world.Rotation(body) * glm::vec3(0.0f, 1.0f, 0.0f)).y;
 }
 
+// Runs whole fixed steps for about `seconds`.
+inline void RunFor(PhysicsWorld& world, float seconds) {
+    for (long step = std::lround(seconds / world.FixedStep()); step > 0; --step) world.Advance(world.FixedStep());
+}
+
 inline VehicleDesc CarOn(BodyId chassis) {
     VehicleDesc desc;
     desc.chassis = chassis;
@@ -39,17 +44,16 @@ inline VehicleDesc CarOn(BodyId chassis) {
 
 // The small car standing on flat ground, settled on its springs.
 struct CarScene {
-    explicit CarScene(glm::vec3 start = {0.0f, 0.6f, 0.0f}, glm::quat rotation = {1.0f, 0.0f, 0.0f, 0.0f})
-        : ground(world.CreateBody(GroundDesc())), chassis(world.CreateBody(SmallCarChassis(start, rotation))),
+    CarScene()
+        : ground(world.CreateBody(GroundDesc())),
+          chassis(world.CreateBody(SmallCarChassis({0.0f, 0.6f, 0.0f}))),
           car(world.CreateVehicle(CarOn(chassis))) {
         Drive(1.0f, 0.0f, 0.0f);
     }
 
-    int Steps(float seconds) const { return static_cast<int>(std::lround(seconds / world.FixedStep())); }
-
     void Drive(float seconds, float throttle, float steering, bool handbrake = false) {
         world.SetInput(car, throttle, steering, handbrake);
-        for (int i = Steps(seconds); i > 0; --i) world.Advance(world.FixedStep());
+        RunFor(world, seconds);
     }
 
     PhysicsWorld world;
@@ -58,4 +62,4 @@ struct CarScene {
     VehicleId car;
 };
 
-}  // namespace platform::physics::testing
+}  // namespace platform::physics::test_scene

@@ -1,5 +1,8 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -12,8 +15,10 @@
 namespace platform::physics {
 namespace {
 
-using testing::BoxDesc;
-using testing::GroundDesc;
+using test_scene::BoxDesc;
+using test_scene::GroundDesc;
+using test_scene::RunFor;
+using ::testing::ElementsAre;
 
 BodyDesc TriggerDesc(glm::vec3 position, glm::vec3 halfExtents, LayerMask sees = layer::All) {
     BodyDesc desc = BoxDesc(position, halfExtents, 0.0f);
@@ -28,10 +33,6 @@ BodyDesc BallDesc(glm::vec3 position) {
     desc.position = position;
     desc.mass = 1.0f;
     return desc;
-}
-
-void RunFor(PhysicsWorld& world, float seconds) {
-    for (int i = static_cast<int>(std::lround(seconds / world.FixedStep())); i > 0; --i) world.Advance(world.FixedStep());
 }
 
 // What tests compare: the kind and the two bodies.
@@ -58,13 +59,9 @@ TEST(PhysicsWorldStepping, RunsWholeFixedStepsAndCapsEachAdvance) {
         float alpha;
     };
     const Frame frames[] = {
-        {0.01f, 0, 0.5f},
-        {0.01f, 1, 0.0f},
-        {0.05f, 2, 0.5f},
+        {0.01f, 0, 0.5f}, {0.01f, 1, 0.0f}, {0.05f, 2, 0.5f},
         {1.0f, 8, 0.5f},  // a hitch: eight steps, the rest of the backlog is dropped
-        {0.0f, 0, 0.5f},
-        {-1.0f, 0, 0.5f},
-        {std::numeric_limits<float>::quiet_NaN(), 0, 0.5f},
+        {0.0f, 0, 0.5f},  {-1.0f, 0, 0.5f}, {std::numeric_limits<float>::quiet_NaN(), 0, 0.5f},
         {0.03f, 2, 0.0f},
     };
     std::uint64_t total = 0;
@@ -80,7 +77,7 @@ TEST(PhysicsWorldStepping, RunsWholeFixedStepsAndCapsEachAdvance) {
 // Everything the world does in a few seconds: a stack, a ball, a kinematic pusher, a car, bodies
 // created and destroyed on the way. Returns every pose and event, as raw numbers.
 std::vector<float> Record() {
-    testing::CarScene scene;
+    test_scene::CarScene scene;
     PhysicsWorld& world = scene.world;
     std::vector<BodyId> bodies{scene.chassis};
     for (float level = 0; level < 5; ++level) {
@@ -103,8 +100,9 @@ std::vector<float> Record() {
             out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
         }
         for (const ContactEvent& e : world.TakeEvents()) {
-            out.insert(out.end(), {static_cast<float>(e.kind), static_cast<float>(e.a.index),
-                                   static_cast<float>(e.b.index), e.point.x, e.point.y, e.point.z, e.approachSpeed, e.impulse});
+            out.insert(out.end(),
+                       {static_cast<float>(e.kind), static_cast<float>(e.a.index), static_cast<float>(e.b.index),
+                        e.point.x, e.point.y, e.point.z, e.approachSpeed, e.impulse});
         }
     }
     return out;
@@ -136,13 +134,16 @@ TEST(PhysicsWorldBodies, EveryShapeRestsOnAMeshFloorAtItsSize) {
         {"sphere", {{SphereShape{0.4f}}}, 0.4f},
         {"capsule, height end to end", {{CapsuleShape{0.3f, 2.0f}}}, 1.0f},
         {"convex hull", {{cube}}, 0.5f},
-        {"compound above its centre of mass", {{BoxShape{glm::vec3(0.5f)}, {0.0f, 0.7f, 0.0f}}, {BoxShape{glm::vec3(0.5f)}, {0.0f, 1.7f, 0.0f}}}, -0.2f},
+        {"compound above its centre of mass",
+         {{BoxShape{glm::vec3(0.5f)}, {0.0f, 0.7f, 0.0f}}, {BoxShape{glm::vec3(0.5f)}, {0.0f, 1.7f, 0.0f}}},
+         -0.2f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PhysicsWorld world;
         BodyDesc floor;
-        floor.shapes = {{TriangleMeshShape{{{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20}}, {0, 2, 1, 0, 3, 2}}}};
+        floor.shapes = {
+            {TriangleMeshShape{{{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20}}, {0, 2, 1, 0, 3, 2}}}};
         world.CreateBody(floor);
         BodyDesc desc;
         desc.shapes = c.shapes;
@@ -169,7 +170,7 @@ TEST(PhysicsWorldBodies, RejectsWhatCannotBeSimulated) {
         EXPECT_THROW(world.CreateBody(*desc), std::invalid_argument);
     }
     const BodyId ground = world.CreateBody(GroundDesc());
-    EXPECT_THROW(world.CreateVehicle(testing::CarOn(ground)), std::invalid_argument);  // a static chassis
+    EXPECT_THROW(world.CreateVehicle(test_scene::CarOn(ground)), std::invalid_argument);  // a static chassis
 }
 
 TEST(PhysicsWorldBodies, StaleHandlesNameNothing) {
@@ -225,23 +226,23 @@ TEST(PhysicsWorldContacts, FallingThroughATriggerAndLandingTellsEachStartAndEndO
 
     RunFor(world, 3.0f);
     const std::vector<ContactEvent> fall = world.TakeEvents();
-    EXPECT_THAT(Summary(fall), ::testing::ElementsAre(Seen{ContactKind::TriggerEnter, trigger, ball},
-                                                      Seen{ContactKind::TriggerExit, trigger, ball},
-                                                      Seen{ContactKind::CollisionBegin, ground, ball}));
+    EXPECT_THAT(Summary(fall), ElementsAre(Seen{ContactKind::TriggerEnter, trigger, ball},
+                                           Seen{ContactKind::TriggerExit, trigger, ball},
+                                           Seen{ContactKind::CollisionBegin, ground, ball}));
     ASSERT_EQ(fall.size(), 3u);
     EXPECT_EQ(fall[0].userIdB, 77u);
     const ContactEvent& landing = fall[2];
     EXPECT_NEAR(landing.approachSpeed, std::sqrt(2.0f * 9.81f * 4.75f), 0.3f);
     EXPECT_GT(landing.impulse, 0.0f);
-    EXPECT_NEAR(landing.point.y, 0.0f, 0.1f);  // a fast ball sinks in for a step
+    EXPECT_NEAR(landing.point.y, 0.0f, 0.1f);    // a fast ball sinks in for a step
     EXPECT_NEAR(landing.normal.y, -1.0f, 1e-3);  // from the ball toward the ground
     EXPECT_EQ(fall[1].approachSpeed, 0.0f);
 
     // Lifted off it ends once; landing again is a new start.
     world.Teleport(ball, {5.0f, 3.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f});
     RunFor(world, 3.0f);
-    EXPECT_THAT(Summary(world.TakeEvents()), ::testing::ElementsAre(Seen{ContactKind::CollisionEnd, ground, ball},
-                                                                    Seen{ContactKind::CollisionBegin, ground, ball}));
+    EXPECT_THAT(Summary(world.TakeEvents()), ElementsAre(Seen{ContactKind::CollisionEnd, ground, ball},
+                                                         Seen{ContactKind::CollisionBegin, ground, ball}));
 }
 
 TEST(PhysicsWorldContacts, ATriggerSeesOnlyTheLayersItsMaskNames) {
@@ -252,8 +253,8 @@ TEST(PhysicsWorldContacts, ATriggerSeesOnlyTheLayersItsMaskNames) {
     const BodyId seen = world.CreateBody(carLike);
     world.CreateBody(BallDesc({-1.0f, 4.0f, 0.0f}));
     RunFor(world, 2.0f);
-    EXPECT_THAT(Summary(world.TakeEvents()), ::testing::ElementsAre(Seen{ContactKind::TriggerEnter, trigger, seen},
-                                                                    Seen{ContactKind::TriggerExit, trigger, seen}));
+    EXPECT_THAT(Summary(world.TakeEvents()), ElementsAre(Seen{ContactKind::TriggerEnter, trigger, seen},
+                                                         Seen{ContactKind::TriggerExit, trigger, seen}));
 }
 
 TEST(PhysicsWorldContacts, ABodyCreatedNextToSleepingOnesMeetsThem) {
@@ -265,7 +266,7 @@ TEST(PhysicsWorldContacts, ABodyCreatedNextToSleepingOnesMeetsThem) {
     ASSERT_TRUE(world.IsAtRest(box));
     const BodyId trigger = world.CreateBody(TriggerDesc({0.0f, 1.0f, 0.0f}, glm::vec3(2.0f)));
     world.Advance(world.FixedStep());
-    EXPECT_THAT(Summary(world.TakeEvents()), ::testing::ElementsAre(Seen{ContactKind::TriggerEnter, trigger, box}));
+    EXPECT_THAT(Summary(world.TakeEvents()), ElementsAre(Seen{ContactKind::TriggerEnter, trigger, box}));
     // Falling asleep again inside is not leaving.
     RunFor(world, 5.0f);
     EXPECT_TRUE(world.TakeEvents().empty());

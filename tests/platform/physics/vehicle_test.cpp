@@ -10,9 +10,9 @@
 namespace platform::physics {
 namespace {
 
-using testing::CarScene;
-using testing::Heading;
-using testing::UpY;
+using test_scene::CarScene;
+using test_scene::Heading;
+using test_scene::UpY;
 
 // Holds the car near a speed with the throttle alone, as a player feathering the pedal would.
 float Cruise(const PhysicsWorld& world, VehicleId car, float kmh) { return world.SpeedKmh(car) < kmh ? 1.0f : 0.0f; }
@@ -30,10 +30,19 @@ float SecondsToReach(CarScene& scene, float kmh) {
 }
 
 TEST(Vehicle, ReachesThirtyFromRestInAboutThreeSeconds) {
-    CarScene scene;
-    const float seconds = SecondsToReach(scene, 30.0f);
-    EXPECT_GE(seconds, 2.0f);
-    EXPECT_LE(seconds, 4.0f);
+    for (Drive drive : {Drive::Rear, Drive::All}) {
+        SCOPED_TRACE(static_cast<int>(drive));
+        CarScene scene;
+        if (drive == Drive::All) {
+            VehicleDesc desc = test_scene::CarOn(scene.chassis);
+            desc.drive = drive;
+            scene.world.DestroyVehicle(scene.car);
+            scene.car = scene.world.CreateVehicle(desc);
+        }
+        const float seconds = SecondsToReach(scene, 30.0f);
+        EXPECT_GE(seconds, 2.0f);
+        EXPECT_LE(seconds, 4.0f);
+    }
 }
 
 TEST(Vehicle, FullLockAtLowSpeedDrawsASmallCarsTurningCircle) {
@@ -88,6 +97,27 @@ TEST(Vehicle, SteeringRightTurnsTowardPlusXAndLeftTowardMinusX) {
         EXPECT_GT(steering * Heading(scene.world, scene.chassis), 0.5f);
         EXPECT_GT(steering * scene.world.Position(scene.chassis).x, 1.0f);
     }
+}
+
+// The angle between a front wheel's heading (its axle x the chassis up) and the chassis heading.
+float FrontWheelAngle(const CarScene& scene) {
+    const glm::quat chassis = scene.world.Rotation(scene.chassis);
+    const glm::vec3 axle = scene.world.Wheel(scene.car, kFrontLeft).rotation * glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 heading = glm::cross(axle, chassis * glm::vec3(0.0f, 1.0f, 0.0f));
+    return std::acos(std::clamp(glm::dot(heading, chassis * glm::vec3(0.0f, 0.0f, 1.0f)), -1.0f, 1.0f));
+}
+
+TEST(Vehicle, FullLockNarrowsWithSpeed) {
+    const VehicleDesc tuning;
+    CarScene scene;
+    Step(scene, 0.0f, 1.0f);
+    EXPECT_NEAR(FrontWheelAngle(scene), tuning.maxSteeringAngle, 0.01f);
+    SecondsToReach(scene, 30.0f);
+    for (int step = 0; step < 1500 && scene.world.SpeedKmh(scene.car) < tuning.topSpeedKmh - 1.0f; ++step) {
+        Step(scene, 1.0f, 0.0f);
+    }
+    Step(scene, 1.0f, 1.0f);
+    EXPECT_NEAR(FrontWheelAngle(scene), tuning.maxSteeringAngle * tuning.steeringAtTopSpeed, 0.02f);
 }
 
 TEST(Vehicle, StaysUprightOnFlatGroundAtFullLock) {
@@ -155,8 +185,8 @@ TEST(Vehicle, OppositeThrottleBrakesFirstThenReversesUpToItsLimit) {
 
 TEST(Vehicle, NoEnginePowerNoDrive) {
     PhysicsWorld world;
-    world.CreateBody(testing::GroundDesc());
-    VehicleDesc desc = testing::CarOn(world.CreateBody(SmallCarChassis({0.0f, 0.6f, 0.0f})));
+    world.CreateBody(test_scene::GroundDesc());
+    VehicleDesc desc = test_scene::CarOn(world.CreateBody(SmallCarChassis({0.0f, 0.6f, 0.0f})));
     desc.enginePower = 0.0f;
     const VehicleId car = world.CreateVehicle(desc);
     world.SetInput(car, 1.0f, 0.0f, false);
@@ -232,8 +262,8 @@ TEST(Vehicle, GoesWithItsChassis) {
     other.world.DestroyVehicle(other.car);
     EXPECT_TRUE(other.world.IsAlive(other.chassis));
     other.world.Advance(other.world.FixedStep());
-    EXPECT_NO_THROW(other.world.CreateVehicle(testing::CarOn(other.chassis)));
-    EXPECT_THROW(other.world.CreateVehicle(testing::CarOn(other.chassis)), std::invalid_argument);
+    EXPECT_NO_THROW(other.world.CreateVehicle(test_scene::CarOn(other.chassis)));
+    EXPECT_THROW(other.world.CreateVehicle(test_scene::CarOn(other.chassis)), std::invalid_argument);
 }
 
 }  // namespace

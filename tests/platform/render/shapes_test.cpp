@@ -4,11 +4,11 @@
 #include <map>
 #include <tuple>
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace platform::render {
@@ -77,17 +77,21 @@ float SignedVolume(const MeshData& mesh) {
 struct ShapeCase {
     const char* name;
     ShapeDesc desc;
-    glm::vec3 half;      // expected bounds are -half..half (a plane has half.y = 0)
+    glm::vec3 half;  // expected bounds are -half..half (a plane has half.y = 0)
     bool closed;
     bool convex;
-    float volume;        // 0: only checked to be inside the bounds' volume
+    float volume;  // 0: only checked to be inside the bounds' volume
 };
 
 void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
 
 const ShapeCase kShapes[] = {
     {"box", BoxShape{{1, 2, 3}}, {0.5f, 1, 1.5f}, true, true, 6.0f},
-    {"roundedBox", RoundedBoxShape{{1, 2, 3}, 0.2f, 4}, {0.5f, 1, 1.5f}, true, true,
+    {"roundedBox",
+     RoundedBoxShape{{1, 2, 3}, 0.2f, 4},
+     {0.5f, 1, 1.5f},
+     true,
+     true,
      0.6f * 1.6f * 2.6f + 0.4f * (0.6f * 1.6f + 1.6f * 2.6f + 0.6f * 2.6f) + kPi * 0.04f * (0.6f + 1.6f + 2.6f) +
          4.0f / 3.0f * kPi * 0.008f},
     {"roundedBoxAllRound", RoundedBoxShape{{1, 1, 1}, 0.5f, 4}, {0.5f, 0.5f, 0.5f}, true, true, kPi / 6.0f},

@@ -3,15 +3,17 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <glm/trigonometric.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <glm/trigonometric.hpp>
 #include <nlohmann/json.hpp>
 
 namespace platform::render {
 namespace {
 
-int Alpha(const Image& image, int x, int y) { return image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4 + 3]; }
+int Alpha(const Image& image, int x, int y) {
+    return image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4 + 3];
+}
 
 constexpr SpriteShape kAllShapes[] = {SpriteShape::RoundedBox, SpriteShape::Circle, SpriteShape::Ring,
                                       SpriteShape::Star,       SpriteShape::Lock,   SpriteShape::Arrow,
@@ -73,8 +75,8 @@ TEST(SpritesTest, SymmetricShapesAreSymmetric) {
         }
         return true;
     };
-    for (const SpriteShape shape : {SpriteShape::Circle, SpriteShape::Ring, SpriteShape::Star, SpriteShape::Lock,
-                                    SpriteShape::Gear}) {
+    for (const SpriteShape shape :
+         {SpriteShape::Circle, SpriteShape::Ring, SpriteShape::Star, SpriteShape::Lock, SpriteShape::Gear}) {
         EXPECT_TRUE(mirrorsLeftRight(DrawSprite({shape, 81, 81}))) << static_cast<int>(shape);
     }
     for (const SpriteShape shape : {SpriteShape::Circle, SpriteShape::Gear, SpriteShape::Arrow}) {

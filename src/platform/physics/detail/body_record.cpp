@@ -42,12 +42,14 @@ std::unique_ptr<btCollisionShape> BuildPart(const Shape& shape, BodyShape& owner
                 Require(std::all_of(s.indices.begin(), s.indices.end(),
                                     [&s](std::uint32_t i) { return i < s.vertices.size(); }),
                         "physics: mesh index out of range");
-                for (const glm::vec3& v : s.vertices) owner.meshVertices.insert(owner.meshVertices.end(), {v.x, v.y, v.z});
+                for (const glm::vec3& v : s.vertices) {
+                    owner.meshVertices.insert(owner.meshVertices.end(), {v.x, v.y, v.z});
+                }
                 owner.meshIndices.assign(s.indices.begin(), s.indices.end());
                 owner.meshData = std::make_unique<btTriangleIndexVertexArray>(
                     static_cast<int>(owner.meshIndices.size() / 3), owner.meshIndices.data(),
-                    static_cast<int>(3 * sizeof(int)), static_cast<int>(s.vertices.size()),
-                    owner.meshVertices.data(), static_cast<int>(3 * sizeof(btScalar)));
+                    static_cast<int>(3 * sizeof(int)), static_cast<int>(s.vertices.size()), owner.meshVertices.data(),
+                    static_cast<int>(3 * sizeof(btScalar)));
                 return std::make_unique<btBvhTriangleMeshShape>(owner.meshData.get(), true);
             }
         },

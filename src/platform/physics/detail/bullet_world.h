@@ -7,7 +7,9 @@
 
 namespace platform::physics::detail {
 
-inline LayerMask GroupOf(const btBroadphaseProxy& proxy) { return static_cast<LayerMask>(proxy.m_collisionFilterGroup); }
+inline LayerMask GroupOf(const btBroadphaseProxy& proxy) {
+    return static_cast<LayerMask>(proxy.m_collisionFilterGroup);
+}
 inline LayerMask MaskOf(const btBroadphaseProxy& proxy) { return static_cast<LayerMask>(proxy.m_collisionFilterMask); }
 
 // Pairs need both layers to agree, and two static bodies never pair: nothing could change between
@@ -36,7 +38,6 @@ public:
     BulletWorld& operator=(const BulletWorld&) = delete;
 
     btDiscreteDynamicsWorld& World() { return _world; }
-    const btDiscreteDynamicsWorld& World() const { return _world; }
     btCollisionDispatcher& Dispatcher() { return _dispatcher; }
 
 private:

@@ -79,8 +79,8 @@ void Car::BeforeStep() {
     float drive = 0;
     float brake = _desc.rollingResistance;
     if (_throttle != 0) {
-        const bool against = (_throttle > 0 && speed < -_desc.reverseBelowKmh) ||
-                             (_throttle < 0 && speed > _desc.reverseBelowKmh);
+        const bool against =
+            (_throttle > 0 && speed < -_desc.reverseBelowKmh) || (_throttle < 0 && speed > _desc.reverseBelowKmh);
         if (against) {
             brake = _desc.brakeForce * std::abs(_throttle);
         } else {

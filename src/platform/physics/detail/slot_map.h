@@ -36,9 +36,7 @@ public:
         return true;
     }
 
-    T* Find(Id id) {
-        return const_cast<T*>(std::as_const(*this).Find(id));
-    }
+    T* Find(Id id) { return const_cast<T*>(std::as_const(*this).Find(id)); }
     const T* Find(Id id) const {
         if (id.index >= _slots.size()) return nullptr;
         const Slot& slot = _slots[id.index];

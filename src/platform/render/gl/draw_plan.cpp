@@ -144,6 +144,8 @@ bool ProjectorShows(const Projector& p) {
 
 }  // namespace
 
+int ShadowMapSize(int requested) { return std::clamp(requested, 16, 2048); }
+
 glm::vec4 WorldBounds(const MeshInfo& mesh, const glm::mat4& world) {
     const glm::vec3 center = glm::vec3(world * glm::vec4(mesh.center, 1.0f));
     const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),

@@ -85,6 +85,10 @@ struct FramePlan {
 inline constexpr int kShaftBlurPasses = 2;           // radial blur passes for light shafts
 inline constexpr std::uint32_t kBoxTriangles = 12;  // a projector volume
 
+// The shadow-map size used for `requested`: 16 to 2048 texels a side (a software rasteriser
+// pays for every texel).
+int ShadowMapSize(int requested);
+
 // Rebuilds `plan` for `frame` (keeping vector capacity between frames).
 void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadowMapSize, FramePlan& plan);
 

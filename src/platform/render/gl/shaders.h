@@ -314,7 +314,10 @@ void main() {
         if (dot(d, d) > 1e-10 && angle > vParams.x * kTurn) discard;
     }
     vec4 texel = texture(uTexture, vUv);
-    if (vParams.w > 0.5) texel = vec4(1.0, 1.0, 1.0, smoothstep(vParams.y - vParams.z, vParams.y + vParams.z, texel.a));
+    if (vParams.w > 0.5) {
+        float width = vParams.z > 0.0 ? vParams.z : max(fwidth(texel.a), 1e-4);
+        texel = vec4(1.0, 1.0, 1.0, smoothstep(vParams.y - width, vParams.y + width, texel.a));
+    }
     fragColor = texel * vColor;
 }
 )";

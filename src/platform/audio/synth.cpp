@@ -1,0 +1,232 @@
+#include "platform/audio/synth.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace platform::audio {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr float kTwoPiF = static_cast<float>(kTwoPi);
+
+// xorshift32: cheap, and the same numbers on every machine.
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed) : _state(seed != 0 ? seed : 0x9E3779B9u) {}
+    float Next() {  // -1..1
+        _state ^= _state << 13;
+        _state ^= _state >> 17;
+        _state ^= _state << 5;
+        return static_cast<float>(_state) / 2147483648.0f - 1.0f;
+    }
+
+private:
+    std::uint32_t _state;
+};
+
+class LowPass {
+public:
+    LowPass(float cutoff, int sampleRate)
+        : _a(1.0f - std::exp(-kTwoPiF * cutoff / static_cast<float>(sampleRate))) {}
+    float operator()(float x) {
+        _y += _a * (x - _y);
+        return _y;
+    }
+
+private:
+    float _a;
+    float _y = 0.0f;
+};
+
+std::size_t FramesFor(const SynthRecipe& r) {
+    const double frames = std::round(std::max(0.0f, r.seconds) * static_cast<double>(r.sampleRate));
+    return std::max<std::size_t>(1, static_cast<std::size_t>(frames));
+}
+
+float SecondsAt(std::size_t frame, int sampleRate) { return static_cast<float>(frame) / static_cast<float>(sampleRate); }
+
+// A mono clip whose samples are f(frame, seconds).
+template <class F>
+AudioClip Mono(const SynthRecipe& r, F&& f) {
+    AudioClip clip{r.sampleRate, 1, std::vector<float>(FramesFor(r))};
+    for (std::size_t i = 0; i < clip.samples.size(); ++i) clip.samples[i] = f(i, SecondsAt(i, r.sampleRate));
+    return clip;
+}
+
+// Linear fades at both ends, so a one-shot starts and stops on zero.
+void FadeEnds(AudioClip& clip, float inSeconds, float outSeconds) {
+    const std::size_t n = clip.frames();
+    const auto span = [&](float seconds) {
+        return std::min(n, static_cast<std::size_t>(std::lround(seconds * static_cast<float>(clip.sampleRate))));
+    };
+    const std::size_t in = span(inSeconds);
+    const std::size_t out = span(outSeconds);
+    const auto channels = static_cast<std::size_t>(clip.channels);
+    for (std::size_t i = 0; i < n; ++i) {
+        float gain = 1.0f;
+        if (i < in) gain = static_cast<float>(i) / static_cast<float>(in);
+        if (n - 1 - i < out) gain = std::min(gain, static_cast<float>(n - 1 - i) / static_cast<float>(out));
+        for (std::size_t c = 0; c < channels; ++c) clip.samples[i * channels + c] *= gain;
+    }
+}
+
+// Every sound leaves the synth at a known peak, so volumes in scene data mean the same for all.
+void Normalize(AudioClip& clip, float peak) {
+    float loudest = 0.0f;
+    for (float s : clip.samples) loudest = std::max(loudest, std::abs(s));
+    if (loudest > 0.0f)
+        for (float& s : clip.samples) s *= peak / loudest;
+}
+
+AudioClip EngineHum(const SynthRecipe& r) {
+    const std::size_t n = FramesFor(r);
+    // Whole cycles of the fundamental, an even count for the half-order wobble, so the loop has
+    // no seam. Phases come from integer turns: the last sample leads exactly into the first.
+    const double wanted = r.frequency * static_cast<double>(n) / r.sampleRate;
+    const auto cycles = static_cast<std::uint64_t>(std::max(2.0, 2.0 * std::round(wanted / 2.0)));
+    Noise noise(r.seed);
+    std::array<double, 10> phase{};
+    for (double& p : phase) p = noise.Next() * kTwoPi / 2.0;
+    const auto at = [n](std::uint64_t turns, std::size_t i) {
+        return kTwoPi * static_cast<double>(turns * i % n) / static_cast<double>(n);
+    };
+    AudioClip clip = Mono(r, [&](std::size_t i, float) {
+        double x = 0.0;
+        for (std::uint64_t k = 1; k <= phase.size(); ++k) {
+            // Even orders carry the firing pulses of a four-cylinder: they dominate.
+            const double amplitude = (k % 2 == 0 ? 1.6 : 1.0) / static_cast<double>(k);
+            x += amplitude * std::sin(at(k * cycles, i) + phase[k - 1]);
+        }
+        const double wobble = 1.0 + 0.25 * std::sin(at(cycles / 2, i) + phase[0]);
+        return static_cast<float>(std::tanh(1.4 * x * wobble));  // a little grit
+    });
+    Normalize(clip, 0.8f);
+    return clip;
+}
+
+AudioClip Impact(const SynthRecipe& r) {
+    Noise noise(r.seed);
+    LowPass crackTone(1800.0f, r.sampleRate);
+    const float decay = std::max(0.01f, r.seconds * 0.25f);
+    double phase = 0.0;
+    AudioClip clip = Mono(r, [&](std::size_t, float t) {
+        // The thud starts higher and sinks to its note, as a body hitting the ground does.
+        phase += kTwoPi * r.frequency * (1.0 + 1.5 * std::exp(-t / 0.03)) / r.sampleRate;
+        const float thud = static_cast<float>(std::sin(phase)) * std::exp(-t / decay);
+        const float crack = crackTone(noise.Next()) * std::exp(-t / 0.012f);
+        return thud + 2.0f * crack;
+    });
+    FadeEnds(clip, 0.002f, 0.03f);
+    Normalize(clip, 0.9f);
+    return clip;
+}
+
+float Bell(float t, float frequency, float decay) {
+    if (t < 0.0f) return 0.0f;
+    const float envelope = std::min(1.0f, t / 0.002f) * std::exp(-t / decay);
+    return envelope * (std::sin(kTwoPiF * frequency * t) + 0.25f * std::sin(2.0f * kTwoPiF * frequency * t));
+}
+
+AudioClip Coin(const SynthRecipe& r) {
+    AudioClip clip = Mono(r, [&](std::size_t, float t) {
+        return 0.7f * Bell(t, r.frequency, 0.04f) + Bell(t - 0.075f, r.frequency * 4.0f / 3.0f, 0.12f);
+    });
+    FadeEnds(clip, 0.0f, 0.02f);
+    Normalize(clip, 0.7f);
+    return clip;
+}
+
+AudioClip Ambience(const SynthRecipe& r) {
+    const std::size_t n = FramesFor(r);
+    const std::size_t fade = std::min(n / 4, static_cast<std::size_t>(r.sampleRate / 2));
+    AudioClip clip{r.sampleRate, 2, std::vector<float>(n * 2)};
+    for (std::size_t c = 0; c < 2; ++c) {
+        Noise noise(r.seed + static_cast<std::uint32_t>(c) * 7919u);
+        LowPass rumble(r.frequency, r.sampleRate);
+        LowPass hissLow(800.0f, r.sampleRate);
+        LowPass hissHigh(2500.0f, r.sampleRate);
+        std::vector<float> raw(n + fade);
+        for (float& x : raw) {
+            const float white = noise.Next();
+            x = 4.0f * rumble(white) + 0.5f * (hissHigh(white) - hissLow(white));
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            float x = raw[i];
+            // The head crossfades with what would follow the tail, so the loop has no seam.
+            if (i < fade) {
+                const float u = static_cast<float>(i) / static_cast<float>(fade) * kTwoPiF / 4.0f;
+                x = raw[i] * std::sin(u) + raw[n + i] * std::cos(u);
+            }
+            // One slow swell a loop, the two sides a quarter turn apart.
+            const float turn = kTwoPiF * (static_cast<float>(i) / static_cast<float>(n) + static_cast<float>(c) / 4.0f);
+            clip.samples[i * 2 + c] = x * (0.7f + 0.3f * std::sin(turn));
+        }
+    }
+    Normalize(clip, 0.5f);
+    return clip;
+}
+
+AudioClip Click(const SynthRecipe& r) {
+    Noise noise(r.seed);
+    LowPass dull(r.frequency, r.sampleRate);
+    AudioClip clip = Mono(r, [&](std::size_t, float t) {
+        const float white = noise.Next();
+        const float tick = std::sin(kTwoPiF * r.frequency * t) * std::exp(-t / 0.004f);
+        return tick + 0.5f * (white - dull(white)) * std::exp(-t / 0.0015f);
+    });
+    FadeEnds(clip, 0.0003f, 0.005f);
+    Normalize(clip, 0.6f);
+    return clip;
+}
+
+AudioClip Beep(const SynthRecipe& r) {
+    AudioClip clip = Mono(r, [&](std::size_t, float t) {
+        const float x = kTwoPiF * r.frequency * t;
+        return std::sin(x) + 0.2f * std::sin(3.0f * x);
+    });
+    FadeEnds(clip, 0.005f, 0.02f);
+    Normalize(clip, 0.6f);
+    return clip;
+}
+
+constexpr std::array kNames{
+    std::pair{std::string_view{"engine"}, Synth::Engine}, std::pair{std::string_view{"impact"}, Synth::Impact},
+    std::pair{std::string_view{"coin"}, Synth::Coin},     std::pair{std::string_view{"ambience"}, Synth::Ambience},
+    std::pair{std::string_view{"click"}, Synth::Click},   std::pair{std::string_view{"beep"}, Synth::Beep},
+};
+
+}  // namespace
+
+SynthRecipe DefaultRecipe(Synth kind) {
+    switch (kind) {
+        case Synth::Engine: return {kind, 1.0f, 55.0f};
+        case Synth::Impact: return {kind, 0.4f, 55.0f};
+        case Synth::Coin: return {kind, 0.45f, 988.0f};
+        case Synth::Ambience: return {kind, 6.0f, 350.0f};
+        case Synth::Click: return {kind, 0.03f, 2000.0f};
+        case Synth::Beep: return {kind, 0.2f, 880.0f};
+    }
+    return {};
+}
+
+std::optional<Synth> SynthNamed(std::string_view name) {
+    for (const auto& [n, kind] : kNames)
+        if (n == name) return kind;
+    return std::nullopt;
+}
+
+AudioClip Synthesize(const SynthRecipe& recipe) {
+    switch (recipe.kind) {
+        case Synth::Engine: return EngineHum(recipe);
+        case Synth::Impact: return Impact(recipe);
+        case Synth::Coin: return Coin(recipe);
+        case Synth::Ambience: return Ambience(recipe);
+        case Synth::Click: return Click(recipe);
+        case Synth::Beep: return Beep(recipe);
+    }
+    return {};
+}
+
+}  // namespace platform::audio

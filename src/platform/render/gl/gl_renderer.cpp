@@ -1,0 +1,760 @@
+#include "platform/render/gl/gl_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
+#include "platform/render/gl/draw_plan.h"
+#include "platform/render/gl/gl_objects.h"
+#include "platform/render/gl/render_targets.h"
+#include "platform/render/gl/resource_registry.h"
+#include "platform/render/gl/shader_program.h"
+#include "platform/render/gl/shaders.h"
+
+namespace platform::render {
+
+namespace {
+
+using gl::Batch;
+using gl::CameraPlan;
+using gl::InstanceBatches;
+using gl::PostStep;
+using gl::ShaderProgram;
+
+constexpr int kShaftTaps = 12;
+constexpr float kShaftReach = 0.75f;  // share of the way to the sun the first blur pass covers
+
+// What a batched draw reads per instance (attribute locations 3-9).
+struct InstanceRecord {
+    glm::mat4 world;
+    glm::vec4 color;
+    glm::vec4 emissive;
+    glm::vec4 uvTransform;  // offset xy, scale zw
+};
+static_assert(sizeof(InstanceRecord) == 112);
+
+struct ParticleRecord {
+    glm::vec4 centerSize;
+    glm::vec4 color;
+};
+
+struct GlMesh {
+    gl::VertexArray vao;
+    gl::Buffer vertices;
+    gl::Buffer indices;
+    GLsizei indexCount = 0;
+    std::uint32_t triangles = 0;
+};
+
+struct GlTexture {
+    gl::Texture texture;
+    bool linear = true;
+    bool mipmaps = false;
+};
+
+InstanceRecord Record(const MeshInstance& instance) {
+    const Material& m = instance.material;
+    return {instance.world, m.color, glm::vec4(m.emissive, 0.0f),
+            glm::vec4(m.textureOffset.x, m.textureOffset.y, m.textureScale.x, m.textureScale.y)};
+}
+
+const void* ByteOffset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+// Points the instance attributes of the bound vertex array at record `first` of `buffer`.
+void PointInstances(GLuint buffer, std::size_t first) {
+    constexpr auto stride = static_cast<GLsizei>(sizeof(InstanceRecord));
+    const std::size_t base = first * sizeof(InstanceRecord);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (GLuint column = 0; column < 4; ++column) {
+        glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, stride,
+                              ByteOffset(base + offsetof(InstanceRecord, world) + sizeof(glm::vec4) * column));
+    }
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, ByteOffset(base + offsetof(InstanceRecord, color)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride, ByteOffset(base + offsetof(InstanceRecord, emissive)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, ByteOffset(base + offsetof(InstanceRecord, uvTransform)));
+}
+
+// Projectors and particles have no opaque mode.
+Blend Translucent(Blend blend) { return blend == Blend::Opaque ? Blend::Alpha : blend; }
+
+// Matches uBlend in shaders::kBlendOutput.
+int BlendCode(Blend blend) {
+    switch (blend) {
+        case Blend::Opaque: return 0;
+        case Blend::Alpha: return 1;
+        case Blend::Additive: return 2;
+    }
+    return 0;
+}
+
+// Alpha keeps the target's coverage right for overlay cameras (see Camera::clearColor).
+void SetBlend(Blend blend) {
+    switch (blend) {
+        case Blend::Opaque:
+            glDisable(GL_BLEND);
+            break;
+        case Blend::Alpha:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case Blend::Additive:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+            break;
+    }
+}
+
+void Upload(GLenum target, GLuint buffer, std::size_t bytes, const void* data, GLenum usage) {
+    glBindBuffer(target, buffer);
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, usage);
+}
+
+template <typename T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// A unit box around the origin, front faces counter-clockwise from outside in our left-handed
+// space (cross(b - a, c - a) points inwards), like every mesh we draw.
+MeshData UnitBox() {
+    MeshData box;
+    for (int i = 0; i < 8; ++i) {
+        box.vertices.push_back(Vertex{{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f}});
+    }
+    constexpr std::array<std::array<std::uint32_t, 4>, 6> faces{
+        {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}}};
+    for (const auto& f : faces) {
+        for (const auto& t : {std::array{f[0], f[1], f[2]}, std::array{f[0], f[2], f[3]}}) {
+            const glm::vec3 a = box.vertices[t[0]].position, b = box.vertices[t[1]].position,
+                            c = box.vertices[t[2]].position;
+            const bool inward = glm::dot(glm::cross(b - a, c - a), a + b + c) < 0.0f;
+            box.indices.insert(box.indices.end(), {t[0], inward ? t[1] : t[2], inward ? t[2] : t[1]});
+        }
+    }
+    return box;
+}
+
+GlMesh MakeMesh(const MeshData& data) {
+    static_assert(sizeof(Vertex) == 32);
+    GlMesh mesh;
+    mesh.indexCount = static_cast<GLsizei>(data.indices.size());
+    mesh.triangles = static_cast<std::uint32_t>(data.TriangleCount());
+    glBindVertexArray(mesh.vao.Name());
+    Upload(GL_ARRAY_BUFFER, mesh.vertices.Name(), data.vertices.size() * sizeof(Vertex), data.vertices.data(),
+           GL_STATIC_DRAW);
+    constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, ByteOffset(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, ByteOffset(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, ByteOffset(offsetof(Vertex, uv)));
+    for (GLuint location = 3; location <= 9; ++location) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribDivisor(location, 1);
+    }
+    Upload(GL_ELEMENT_ARRAY_BUFFER, mesh.indices.Name(), data.indices.size() * sizeof(std::uint32_t),
+           data.indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    return mesh;
+}
+
+gl::Texture SolidTexture(std::array<std::uint8_t, 4> rgba) {
+    gl::Texture texture;
+    glBindTexture(GL_TEXTURE_2D, texture.Name());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return texture;
+}
+
+gl::PixelFormat HdrFormat() {
+    // ES 3.0 can only draw into half floats with an extension (core from ES 3.2).
+    const bool floatTargets = epoxy_is_desktop_gl() || epoxy_gl_version() >= 32 ||
+                              epoxy_has_gl_extension("GL_EXT_color_buffer_half_float") ||
+                              epoxy_has_gl_extension("GL_EXT_color_buffer_float");
+    if (floatTargets) return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
+    return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+}
+
+std::string CheckedHeader() {
+    const bool desktop = epoxy_is_desktop_gl();
+    const int version = epoxy_gl_version();
+    if (version < (desktop ? 33 : 30)) {
+        throw std::runtime_error("OpenGL " + std::string(desktop ? "" : "ES ") + std::to_string(version / 10) + "." +
+                                 std::to_string(version % 10) + " is too old for the renderer");
+    }
+    return gl::ShaderHeader(desktop);
+}
+
+}  // namespace
+
+class GlRenderer::Impl {
+public:
+    explicit Impl(const GlRendererOptions& options)
+        : _header(CheckedHeader()),
+          _hdr(HdrFormat()),
+          _shadowSize(gl::ShadowMapSize(options.shadowMapSize)),
+          _shadowMap({_shadowSize, _shadowSize}, true),
+          _lit("lit", _header, {gl::shaders::kLitVertex}, {gl::shaders::kBlendOutput, gl::shaders::kLitFragment}),
+          _shadow("shadow", _header, {gl::shaders::kShadowVertex}, {gl::shaders::kShadowFragment}),
+          _projector("projector", _header, {gl::shaders::kProjectorVertex},
+                     {gl::shaders::kBlendOutput, gl::shaders::kProjectorFragment}),
+          _particle("particle", _header, {gl::shaders::kParticleVertex},
+                    {gl::shaders::kBlendOutput, gl::shaders::kParticleFragment}),
+          _bloomBright("bloom bright", _header, {gl::shaders::kFullScreenVertex},
+                       {gl::shaders::kBoxSample, gl::shaders::kBloomBrightFragment}),
+          _bloomResample("bloom resample", _header, {gl::shaders::kFullScreenVertex},
+                         {gl::shaders::kBoxSample, gl::shaders::kBloomResampleFragment}),
+          _shaftMask("shaft mask", _header, {gl::shaders::kFullScreenVertex}, {gl::shaders::kShaftMaskFragment}),
+          _shaftBlur("shaft blur", _header, {gl::shaders::kFullScreenVertex}, {gl::shaders::kShaftBlurFragment}),
+          _composite("composite", _header, {gl::shaders::kFullScreenVertex}, {gl::shaders::kCompositeFragment}),
+          _ui("ui", _header, {gl::shaders::kUiVertex}, {gl::shaders::kUiFragment}),
+          _white(SolidTexture({255, 255, 255, 255})),
+          _black(SolidTexture({0, 0, 0, 0})),
+          _box(MakeMesh(UnitBox())) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glFrontFace(GL_CCW);
+        SetUpSamplers();
+        SetUpParticles();
+        SetUpUi();
+        BindSamplerUnits();
+    }
+
+    MeshId UploadMesh(const MeshData& data) {
+        const MeshId id = _registry.AddMesh(data);
+        _meshes.emplace(id.value, MakeMesh(data));
+        return id;
+    }
+
+    void ReleaseMesh(MeshId mesh) {
+        _registry.RemoveMesh(mesh);
+        _meshes.erase(mesh.value);
+    }
+
+    TextureId UploadTexture(const Image& image, bool linear, bool mipmaps) {
+        const TextureId id = _registry.AddTexture(image);
+        GlTexture texture{gl::Texture(), linear, mipmaps};
+        glBindTexture(GL_TEXTURE_2D, texture.texture.Name());
+        if (gl::IsWellFormed(image)) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         image.rgba.data());
+        } else {
+            const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
+        }
+        if (mipmaps) {
+            glGenerateMipmap(GL_TEXTURE_2D);
+        } else {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        }
+        _textures.emplace(id.value, std::move(texture));
+        return id;
+    }
+
+    void ReleaseTexture(TextureId texture) {
+        _registry.RemoveTexture(texture);
+        _textures.erase(texture.value);
+    }
+
+    void Render(const Frame& frame) {
+        _stats = {};
+        _size = glm::max(frame.size, glm::ivec2(0));
+        if (_size.x == 0 || _size.y == 0) return;
+        gl::PlanFrame(frame, _registry, _shadowSize, _plan);
+        UploadInstances(frame);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, _size.x, _size.y);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+
+        if (_targets.size() < _plan.cameras.size()) _targets.resize(_plan.cameras.size());
+        for (std::size_t i = 0; i < _plan.cameras.size(); ++i) {
+            DrawCamera(frame, _plan.cameras[i], _targets[i], _slices[i]);
+        }
+        DrawUi();
+        glBindVertexArray(0);
+    }
+
+    Image ReadPixels() const {
+        Image image;
+        if (_size.x == 0 || _size.y == 0) return image;
+        image.width = _size.x;
+        image.height = _size.y;
+        const std::size_t row = static_cast<std::size_t>(_size.x) * 4;
+        std::vector<std::uint8_t> bottomUp(row * static_cast<std::size_t>(_size.y));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, _size.x, _size.y, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        image.rgba.resize(bottomUp.size());
+        for (int y = 0; y < _size.y; ++y) {
+            std::memcpy(image.rgba.data() + static_cast<std::size_t>(y) * row,
+                        bottomUp.data() + static_cast<std::size_t>(_size.y - 1 - y) * row, row);
+        }
+        for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;  // screenshots are opaque
+        return image;
+    }
+
+    Stats LastStats() const { return _stats; }
+
+private:
+    // Where a camera's records start in the stream buffer.
+    struct CameraSlices {
+        std::size_t shadow = 0;
+        std::size_t transparent = 0;
+    };
+
+    void SetUpSamplers() {
+        for (std::size_t i = 0; i < _samplers.size(); ++i) {
+            const bool linear = (i & 4) != 0, mipmaps = (i & 2) != 0, repeat = (i & 1) != 0;
+            const GLuint s = _samplers[i].Name();
+            const GLint min = mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
+                                      : (linear ? GL_LINEAR : GL_NEAREST);
+            glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, min);
+            glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+            glSamplerParameteri(s, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+            glSamplerParameteri(s, GL_TEXTURE_WRAP_T, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+        }
+    }
+
+    void SetUpParticles() {
+        constexpr std::array<float, 8> corners{-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+        glBindVertexArray(_particleVao.Name());
+        Upload(GL_ARRAY_BUFFER, _particleCorners.Name(), sizeof(corners), corners.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        for (GLuint location = 1; location <= 2; ++location) {
+            glEnableVertexAttribArray(location);
+            glVertexAttribDivisor(location, 1);
+        }
+        glBindVertexArray(0);
+    }
+
+    void SetUpUi() {
+        glBindVertexArray(_uiVao.Name());
+        glBindBuffer(GL_ARRAY_BUFFER, _uiVertices.Name());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _uiIndices.Name());
+        constexpr auto stride = static_cast<GLsizei>(sizeof(gl::UiVertex));
+        const auto attribute = [&](GLuint location, GLint size, std::size_t offset) {
+            glEnableVertexAttribArray(location);
+            glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, ByteOffset(offset));
+        };
+        attribute(0, 2, offsetof(gl::UiVertex, position));
+        attribute(1, 2, offsetof(gl::UiVertex, uv));
+        attribute(2, 4, offsetof(gl::UiVertex, color));
+        attribute(3, 2, offsetof(gl::UiVertex, local));
+        attribute(4, 4, offsetof(gl::UiVertex, params));
+        glBindVertexArray(0);
+    }
+
+    // Texture units never change per program, so they are set once.
+    void BindSamplerUnits() {
+        const auto units = [](ShaderProgram& program, std::initializer_list<std::pair<const char*, int>> list) {
+            program.Use();
+            for (const auto& [name, unit] : list) program.Set(name, unit);
+        };
+        units(_lit, {{"uTexture", 0}, {"uShadowMap", 1}});
+        units(_projector, {{"uDepth", 0}, {"uTexture", 1}});
+        units(_particle, {{"uTexture", 0}});
+        units(_bloomBright, {{"uSource", 0}});
+        units(_bloomResample, {{"uSource", 0}});
+        units(_shaftMask, {{"uDepth", 0}});
+        units(_shaftBlur, {{"uSource", 0}});
+        units(_composite, {{"uScene", 0}, {"uBloom", 1}, {"uShafts", 2}});
+        units(_ui, {{"uTexture", 0}});
+    }
+
+    void CountDraw(std::int64_t triangles) {
+        ++_stats.drawCalls;
+        _stats.triangles += triangles;
+    }
+
+    // Static records only go up again when the set of static instances changed.
+    void UploadInstances(const Frame& frame) {
+        _scratch.clear();
+        for (const std::uint32_t i : _plan.staticOpaque.instances) _scratch.push_back(Record(frame.meshes[i]));
+        if (!SameBytes(_scratch, _staticRecords)) {
+            _staticRecords.swap(_scratch);
+            Upload(GL_ARRAY_BUFFER, _staticInstances.Name(), _staticRecords.size() * sizeof(InstanceRecord),
+                   _staticRecords.data(), GL_STATIC_DRAW);
+        }
+
+        _streamRecords.clear();
+        for (const std::uint32_t i : _plan.dynamicOpaque.instances) _streamRecords.push_back(Record(frame.meshes[i]));
+        _slices.resize(_plan.cameras.size());
+        for (std::size_t c = 0; c < _plan.cameras.size(); ++c) {
+            const CameraPlan& camera = _plan.cameras[c];
+            _slices[c].shadow = _streamRecords.size();
+            for (const std::uint32_t i : camera.shadowCasters.instances) _streamRecords.push_back(Record(frame.meshes[i]));
+            _slices[c].transparent = _streamRecords.size();
+            for (const std::uint32_t i : camera.transparent) _streamRecords.push_back(Record(frame.meshes[i]));
+        }
+        Upload(GL_ARRAY_BUFFER, _streamInstances.Name(), _streamRecords.size() * sizeof(InstanceRecord),
+               _streamRecords.data(), GL_STREAM_DRAW);
+    }
+
+    GLuint SamplerFor(bool linear, bool mipmaps, bool repeat) const {
+        return _samplers[(linear ? 4u : 0u) | (mipmaps ? 2u : 0u) | (repeat ? 1u : 0u)].Name();
+    }
+
+    // A caller's texture: repeating on meshes, clamped in the UI and under projectors.
+    void BindTexture(GLuint unit, TextureId id, bool repeat) const {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        const auto it = _textures.find(id.value);
+        if (it == _textures.end()) {
+            glBindTexture(GL_TEXTURE_2D, _white.Name());
+            glBindSampler(unit, SamplerFor(false, false, repeat));
+        } else {
+            glBindTexture(GL_TEXTURE_2D, it->second.texture.Name());
+            glBindSampler(unit, SamplerFor(it->second.linear, it->second.mipmaps, repeat));
+        }
+    }
+
+    // One of our own targets, sampled with its own settings.
+    static void BindTarget(GLuint unit, GLuint texture) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBindSampler(unit, 0);
+    }
+
+    void DrawBatches(const InstanceBatches& list, GLuint buffer, std::size_t base, bool textured) {
+        for (const Batch& batch : list.batches) {
+            const GlMesh& mesh = _meshes.at(batch.mesh.value);
+            glBindVertexArray(mesh.vao.Name());
+            PointInstances(buffer, base + batch.first);
+            if (textured) BindTexture(0, batch.texture, true);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
+                                    static_cast<GLsizei>(batch.count));
+            CountDraw(std::int64_t{mesh.triangles} * batch.count);
+        }
+    }
+
+    static void SetFog(ShaderProgram& program, const Fog& fog) {
+        const float range = std::max(fog.end - fog.start, 1e-3f);
+        program.Set("uFogColor", fog.color);
+        program.Set("uFog", glm::vec3(fog.start, 1.0f / range, fog.enabled ? 1.0f : 0.0f));
+    }
+
+    void DrawShadowMap(const gl::ShadowView& shadow, const InstanceBatches& casters, std::size_t base) {
+        glBindFramebuffer(GL_FRAMEBUFFER, _shadowMap.framebuffer.Name());
+        glViewport(0, 0, _shadowSize, _shadowSize);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        // Both faces cast, so single quads (signs, planes) have shadows too.
+        glDisable(GL_CULL_FACE);
+        SetBlend(Blend::Opaque);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        _shadow.Use();
+        _shadow.Set("uViewProjection", shadow.viewProjection);
+        DrawBatches(casters, _streamInstances.Name(), base, false);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    void SetLighting(const Frame& frame, const Camera& camera, const CameraPlan& plan, const glm::mat4& viewProjection) {
+        const Sun& sun = frame.sun;
+        const float length = glm::length(sun.direction);
+        _lit.Use();
+        _lit.Set("uViewProjection", viewProjection);
+        _lit.Set("uSunDirection", length > 1e-6f ? sun.direction / length : glm::vec3(0.0f, -1.0f, 0.0f));
+        _lit.Set("uSunColor", sun.color * sun.intensity);
+        _lit.Set("uAmbient", frame.ambient);
+        _lit.Set("uCameraPosition", camera.position);
+        SetFog(_lit, frame.fog);
+        if (plan.shadow) {
+            // Clip space [-1, 1] to texture space [0, 1].
+            const glm::mat4 toTexture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
+                                        glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+            _lit.Set("uShadowMatrix", toTexture * plan.shadow->viewProjection);
+            _lit.Set("uShadow", glm::vec4(std::clamp(sun.shadowStrength, 0.0f, 1.0f), 1.0f / static_cast<float>(_shadowSize),
+                                          plan.shadow->texelSize * 1.5f, std::min(sun.shadowDistance, camera.farPlane)));
+        } else {
+            _lit.Set("uShadow", glm::vec4(0.0f));
+        }
+        BindTarget(1, _shadowMap.texture.Name());
+    }
+
+    void DrawCamera(const Frame& frame, const CameraPlan& plan, gl::CameraTargets& targets, const CameraSlices& slices) {
+        const Camera& camera = frame.cameras[plan.camera];
+        targets.Fit(plan, _hdr);
+        const glm::mat4 viewProjection = plan.projection * plan.view;
+        if (plan.shadow) DrawShadowMap(*plan.shadow, plan.shadowCasters, slices.shadow);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.SceneFramebuffer());
+        glViewport(0, 0, plan.viewport.z, plan.viewport.w);
+        glDepthMask(GL_TRUE);
+        const glm::vec4 clear = camera.clearColor;
+        glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        SetBlend(Blend::Opaque);
+        SetLighting(frame, camera, plan, viewProjection);
+        _lit.Set("uBlend", BlendCode(Blend::Opaque));
+        DrawBatches(_plan.staticOpaque, _staticInstances.Name(), 0, true);
+        DrawBatches(_plan.dynamicOpaque, _streamInstances.Name(), 0, true);
+
+        if (!_plan.projectors.empty()) {
+            DrawProjectors(frame, camera, plan, targets, viewProjection);
+            BindTarget(1, _shadowMap.texture.Name());  // projectors used the unit for their cookie
+        }
+
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.SceneFramebuffer());
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        if (!plan.transparent.empty()) {
+            _lit.Use();
+            for (std::size_t k = 0; k < plan.transparent.size(); ++k) {
+                const MeshInstance& instance = frame.meshes[plan.transparent[k]];
+                const GlMesh& mesh = _meshes.at(instance.mesh.value);
+                SetBlend(instance.material.blend);
+                _lit.Set("uBlend", BlendCode(instance.material.blend));
+                glBindVertexArray(mesh.vao.Name());
+                PointInstances(_streamInstances.Name(), slices.transparent + k);
+                BindTexture(0, instance.material.texture, true);
+                glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+                CountDraw(mesh.triangles);
+            }
+        }
+        if (!plan.particles.empty()) DrawParticles(frame, plan);
+        glDepthMask(GL_TRUE);
+
+        RunPost(frame, camera, plan, targets);
+    }
+
+    void DrawProjectors(const Frame& frame, const Camera& camera, const CameraPlan& plan,
+                        const gl::CameraTargets& targets, const glm::mat4& viewProjection) {
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.ProjectorFramebuffer());
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        // Back faces, so the box still draws with the camera inside it.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        _projector.Use();
+        _projector.Set("uViewProjection", viewProjection);
+        _projector.Set("uInverseViewProjection", glm::inverse(viewProjection));
+        _projector.Set("uTargetSize", glm::vec2(plan.viewport.z, plan.viewport.w));
+        _projector.Set("uCameraPosition", camera.position);
+        SetFog(_projector, frame.fog);
+        BindTarget(0, targets.Depth());
+        glBindVertexArray(_box.vao.Name());
+        for (const std::uint32_t i : _plan.projectors) {
+            const Projector& p = frame.projectors[i];
+            const glm::mat4 boxToWorld = p.world * glm::scale(glm::mat4(1.0f), p.size);
+            const Blend blend = Translucent(p.blend);
+            SetBlend(blend);
+            _projector.Set("uBlend", BlendCode(blend));
+            _projector.Set("uBoxToWorld", boxToWorld);
+            _projector.Set("uWorldToBox", glm::inverse(boxToWorld));
+            _projector.Set("uBoxUp", glm::normalize(glm::vec3(p.world[1])));
+            _projector.Set("uColor", p.color);
+            _projector.Set("uSoftness", std::clamp(p.edgeSoftness, 1e-3f, 1.0f));
+            BindTexture(1, p.texture, false);
+            glDrawElements(GL_TRIANGLES, _box.indexCount, GL_UNSIGNED_INT, nullptr);
+            CountDraw(gl::kBoxTriangles);
+        }
+        glCullFace(GL_BACK);
+    }
+
+    void DrawParticles(const Frame& frame, const CameraPlan& plan) {
+        _particleRecords.clear();
+        for (const gl::ParticleDraw& draw : plan.particles) {
+            const auto& particles = frame.particles[draw.system].particles;
+            for (const std::uint32_t p : draw.order) {
+                _particleRecords.push_back({glm::vec4(particles[p].position, particles[p].size), particles[p].color});
+            }
+        }
+        Upload(GL_ARRAY_BUFFER, _particleInstances.Name(), _particleRecords.size() * sizeof(ParticleRecord),
+               _particleRecords.data(), GL_STREAM_DRAW);
+
+        glDisable(GL_CULL_FACE);
+        _particle.Use();
+        _particle.Set("uView", plan.view);
+        _particle.Set("uProjection", plan.projection);
+        SetFog(_particle, frame.fog);
+        glBindVertexArray(_particleVao.Name());
+        std::size_t first = 0;
+        for (const gl::ParticleDraw& draw : plan.particles) {
+            const ParticleSystem& system = frame.particles[draw.system];
+            const Blend blend = Translucent(system.blend);
+            SetBlend(blend);
+            _particle.Set("uBlend", BlendCode(blend));
+            const bool textured = _registry.Texture(system.texture) != nullptr;
+            _particle.Set("uTextured", textured ? 1 : 0);
+            BindTexture(0, system.texture, false);
+            constexpr auto stride = static_cast<GLsizei>(sizeof(ParticleRecord));
+            glBindBuffer(GL_ARRAY_BUFFER, _particleInstances.Name());
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride,
+                                  ByteOffset(first * sizeof(ParticleRecord) + offsetof(ParticleRecord, centerSize)));
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                                  ByteOffset(first * sizeof(ParticleRecord) + offsetof(ParticleRecord, color)));
+            const auto count = static_cast<GLsizei>(draw.order.size());
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+            CountDraw(2 * std::int64_t{count});
+            first += draw.order.size();
+        }
+    }
+
+    void DrawFullScreen(const gl::ColorTarget* into) {
+        if (into != nullptr) {
+            glBindFramebuffer(GL_FRAMEBUFFER, into->framebuffer.Name());
+            glViewport(0, 0, into->size.x, into->size.y);
+        }
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        CountDraw(1);
+    }
+
+    void RunPost(const Frame& frame, const Camera& camera, const CameraPlan& plan, const gl::CameraTargets& targets) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(_emptyVao.Name());
+        const auto texel = [](glm::ivec2 size) { return 1.0f / glm::vec2(size); };
+        const glm::vec2 sun = camera.lightShafts.sunScreenPosition;
+        for (const gl::PostPass& pass : plan.post) {
+            switch (pass.step) {
+                case PostStep::BloomBright:
+                    SetBlend(Blend::Opaque);
+                    _bloomBright.Use();
+                    _bloomBright.Set("uTexel", texel({plan.viewport.z, plan.viewport.w}));
+                    _bloomBright.Set("uThreshold", camera.bloom.threshold);
+                    BindTarget(0, targets.Color());
+                    DrawFullScreen(&targets.Bloom(0));
+                    break;
+                case PostStep::BloomDown:
+                case PostStep::BloomUp: {
+                    const bool up = pass.step == PostStep::BloomUp;
+                    const gl::ColorTarget& source = targets.Bloom(up ? pass.index + 1 : pass.index - 1);
+                    if (up) {
+                        glEnable(GL_BLEND);
+                        glBlendFunc(GL_ONE, GL_ONE);
+                    } else {
+                        SetBlend(Blend::Opaque);
+                    }
+                    _bloomResample.Use();
+                    _bloomResample.Set("uTexel", texel(source.size));
+                    BindTarget(0, source.texture.Name());
+                    DrawFullScreen(&targets.Bloom(pass.index));
+                    break;
+                }
+                case PostStep::ShaftMask:
+                    SetBlend(Blend::Opaque);
+                    _shaftMask.Use();
+                    _shaftMask.Set("uSun", sun);
+                    _shaftMask.Set("uAspect", static_cast<float>(plan.viewport.z) / static_cast<float>(plan.viewport.w));
+                    BindTarget(0, targets.Depth());
+                    DrawFullScreen(&targets.Shafts(0));
+                    break;
+                case PostStep::ShaftBlur: {
+                    SetBlend(Blend::Opaque);
+                    _shaftBlur.Use();
+                    _shaftBlur.Set("uSun", sun);
+                    _shaftBlur.Set("uTaps", kShaftTaps);
+                    const float step = kShaftReach / static_cast<float>(kShaftTaps);
+                    _shaftBlur.Set("uStep", pass.index == 0 ? step : step / static_cast<float>(kShaftTaps));
+                    BindTarget(0, targets.Shafts(pass.index % 2).texture.Name());
+                    DrawFullScreen(&targets.Shafts((pass.index + 1) % 2));
+                    break;
+                }
+                case PostStep::Composite: {
+                    const bool bloom = !plan.bloomLevels.empty();
+                    const bool shafts = plan.shaftSize != glm::ivec2(0);
+                    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                    glViewport(plan.viewport.x, plan.viewport.y, plan.viewport.z, plan.viewport.w);
+                    // The target holds premultiplied colour, so overlay cameras blend over earlier ones.
+                    glEnable(GL_BLEND);
+                    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                    _composite.Use();
+                    _composite.Set("uBloomStrength", bloom ? camera.bloom.strength : 0.0f);
+                    _composite.Set("uShaftColor", shafts ? frame.sun.color * frame.sun.intensity *
+                                                               camera.lightShafts.strength
+                                                         : glm::vec3(0.0f));
+                    BindTarget(0, targets.Color());
+                    BindTarget(1, bloom ? targets.Bloom(0).texture.Name() : _black.Name());
+                    BindTarget(2, shafts ? targets.Shafts(gl::kShaftBlurPasses % 2).texture.Name() : _black.Name());
+                    DrawFullScreen(nullptr);
+                    break;
+                }
+            }
+        }
+    }
+
+    void DrawUi() {
+        const gl::UiGeometry& ui = _plan.ui;
+        if (ui.batches.empty()) return;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, _size.x, _size.y);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        SetBlend(Blend::Alpha);
+        glBindVertexArray(_uiVao.Name());
+        Upload(GL_ARRAY_BUFFER, _uiVertices.Name(), ui.vertices.size() * sizeof(gl::UiVertex), ui.vertices.data(),
+               GL_STREAM_DRAW);
+        Upload(GL_ELEMENT_ARRAY_BUFFER, _uiIndices.Name(), ui.indices.size() * sizeof(std::uint32_t),
+               ui.indices.data(), GL_STREAM_DRAW);
+        _ui.Use();
+        _ui.Set("uTargetSize", glm::vec2(_size));
+        for (const gl::UiBatch& batch : ui.batches) {
+            BindTexture(0, batch.texture, false);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+                           ByteOffset(batch.firstIndex * sizeof(std::uint32_t)));
+            CountDraw(batch.indexCount / 3);
+        }
+    }
+
+    std::string _header;
+    gl::PixelFormat _hdr;
+    int _shadowSize;
+    gl::DepthTarget _shadowMap;
+    ShaderProgram _lit, _shadow, _projector, _particle, _bloomBright, _bloomResample, _shaftMask, _shaftBlur,
+        _composite, _ui;
+    gl::Texture _white, _black;
+    GlMesh _box;
+    std::array<gl::Sampler, 8> _samplers;
+    gl::VertexArray _emptyVao, _particleVao, _uiVao;
+    gl::Buffer _particleCorners, _particleInstances, _uiVertices, _uiIndices, _staticInstances, _streamInstances;
+
+    gl::ResourceRegistry _registry;
+    std::unordered_map<std::uint32_t, GlMesh> _meshes;
+    std::unordered_map<std::uint32_t, GlTexture> _textures;
+
+    gl::FramePlan _plan;
+    std::vector<gl::CameraTargets> _targets;
+    std::vector<CameraSlices> _slices;
+    std::vector<InstanceRecord> _staticRecords, _streamRecords, _scratch;
+    std::vector<ParticleRecord> _particleRecords;
+    glm::ivec2 _size{0};
+    Stats _stats;
+};
+
+GlRenderer::GlRenderer(const GlRendererOptions& options) : _impl(std::make_unique<Impl>(options)) {}
+GlRenderer::~GlRenderer() = default;
+
+MeshId GlRenderer::UploadMesh(const MeshData& mesh) { return _impl->UploadMesh(mesh); }
+void GlRenderer::ReleaseMesh(MeshId mesh) { _impl->ReleaseMesh(mesh); }
+TextureId GlRenderer::UploadTexture(const Image& image, bool linear, bool mipmaps) {
+    return _impl->UploadTexture(image, linear, mipmaps);
+}
+void GlRenderer::ReleaseTexture(TextureId texture) { _impl->ReleaseTexture(texture); }
+void GlRenderer::Render(const Frame& frame) { _impl->Render(frame); }
+Image GlRenderer::ReadPixels() const { return _impl->ReadPixels(); }
+Stats GlRenderer::LastFrameStats() const { return _impl->LastStats(); }
+
+}  // namespace platform::render

@@ -1,0 +1,130 @@
+// Scene files: what a wrong file is told, and what the game does with it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "probe.h"
+#include "support/test_support.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+// An assets folder holding one scene "S" with the given objects, and optionally a template.
+struct Assets {
+    test::TempDir dir;
+    explicit Assets(const std::string& objects, const std::string& crate = "") {
+        test::WriteFile(dir / "scenes/build.json", R"({"scenes": ["S"]})");
+        test::WriteFile(dir / "scenes/S.json", R"({"objects": )" + objects + "}");
+        if (!crate.empty()) test::WriteFile(dir / "templates/Crate.json", crate);
+    }
+};
+
+TEST(SceneData, AWrongFileIsRefusedWithItsFileAndJsonPath) {
+    struct Case {
+        const char* what;
+        std::string objects;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"bad JSON", R"([{"name": "A",]})", "S.json: /: "},
+        {"unknown type", R"([{"name": "A", "components": [{"type": "Nope"}]}])",
+         "S.json: /objects/0/components/0/type: unknown component type Nope"},
+        {"unknown field", R"([{"name": "A", "components": [{"type": "Probe", "colour": 1}]}])",
+         "S.json: /objects/0/components/0/colour: unknown field of Probe"},
+        {"wrong value type", R"([{"name": "A", "components": [{"type": "Text", "fontSize": "big"}]}])",
+         "S.json: /objects/0/components/0/fontSize: expected a number"},
+        {"reference to nothing", R"([{"name": "A", "components": [{"type": "Probe", "target": "/Nowhere"}]}])",
+         "S.json: /objects/0/components/0/target: no object at /Nowhere"},
+        {"unknown operation",
+         R"([{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "/A", "component": "Probe", "operation": "Shout"}]}]}])",
+         "S.json: /objects/0/components/0/onClick/0/operation: Probe has no bindable operation Shout"},
+        {"missing component on target",
+         R"([{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "/A", "component": "Probe", "operation": "Poke"}]}]}])",
+         "S.json: /objects/0/components/0/onClick/0/component: object /A has no Probe"},
+        {"wrong argument",
+         R"([{"name": "A", "components": [{"type": "Probe"}, {"type": "Button", "onClick": [{"target": "/A", "component": "Probe", "operation": "Poke", "arg": "x"}]}]}])",
+         "S.json: /objects/0/components/1/onClick/0/arg: expected an integer"},
+        {"unknown node key", R"([{"name": "A", "colour": 3}])", "S.json: /objects/0/colour: unknown key"},
+        {"bad vector", R"([{"name": "A", "position": [1, 2]}])", "S.json: /objects/0/position: expected an array of 3 numbers"},
+        {"missing template", R"([{"template": "Nope"}])", "templates/Nope.json: /: no such template file"},
+        {"unsafe template name", R"([{"template": "../scenes/S"}])", "not a template name"},
+    };
+    for (const Case& c : cases) {
+        Assets assets(c.objects);
+        test::HeadlessGame game({.assets = assets.dir.path(), .registerExtra = test::Probe::Register});
+        EXPECT_FALSE(game.booted()) << c.what;
+        EXPECT_THAT(game.err(), HasSubstr(c.message)) << c.what;
+        const std::string err = game.err();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": one message\n" << err;
+    }
+}
+
+TEST(SceneData, ATemplateIsCheckedAsItsOwnFile) {
+    Assets assets(R"([{"template": "Crate"}])", R"({"object": {"name": "Crate", "components": [{"type": "Probe", "target": "/Crate/Lid"}]}})");
+    test::HeadlessGame game({.assets = assets.dir.path(), .registerExtra = test::Probe::Register});
+    EXPECT_FALSE(game.booted());
+    EXPECT_THAT(game.err(), HasSubstr("templates/Crate.json: /object/components/0/target: no object at /Crate/Lid"));
+
+    Assets looped(R"([{"template": "Crate"}])", R"({"object": {"name": "Crate", "children": [{"template": "Crate"}]}})");
+    test::HeadlessGame loop({.assets = looped.dir.path()});
+    EXPECT_FALSE(loop.booted());
+    EXPECT_THAT(loop.err(), HasSubstr("the template contains itself"));
+}
+
+TEST(SceneData, TheGameExitsNonZeroOnAWrongSceneAndCheckScenesListsEveryProblem) {
+    Assets assets(R"([{"name": "A", "components": [{"type": "Nope"}, {"type": "Text", "wrap": 1}]}, {"name": 5}])");
+    const test::ProcessResult run = test::RunGame({"--headless", "--frames", "5", "--assets", assets.dir.path().string(),
+                                                   "--prefs", (assets.dir / "p.db").string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("S.json: /objects/0/components/0/type: unknown component type Nope"));
+
+    const test::ProcessResult check = test::RunGame({"--check-scenes", "--assets", assets.dir.path().string()});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_THAT(check.err, HasSubstr("/objects/0/components/0/type: unknown component type Nope"));
+    EXPECT_THAT(check.err, HasSubstr("/objects/0/components/1/wrap: expected true or false"));
+    EXPECT_THAT(check.err, HasSubstr("/objects/1/name: expected text"));
+    EXPECT_THAT(check.out, HasSubstr("3 problem(s) found."));
+}
+
+TEST(SceneData, EveryShippedSceneAndTemplateIsValid) {
+    const test::ProcessResult check = test::RunGame({"--check-scenes", "--assets", test::AssetsDir().string()});
+    EXPECT_EQ(check.status, 0) << check.err;
+}
+
+TEST(CommandLine, RunsHeadlessWithPrefsAndDumps) {
+    test::TempDir dir;
+    test::WriteFile(dir / "input.txt", "0.5 call /Loader SceneLoader LoadTraffic\n");
+    const test::ProcessResult run = test::RunGame(
+        {"--headless", "--seconds", "3", "--scene", "Garage", "--prefs", (dir / "p.db").string(), "--set-pref",
+         "Zeta=float:0.5", "--set-pref", "Alpha=int:-3", "--input", (dir / "input.txt").string(), "--dump-prefs",
+         "--dump-scene"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Alpha\tint\t-3\nCurrentScene\ttext\tCity\nZeta\tfloat\t0.5\n"));
+    const std::string sceneLine = run.out.substr(run.out.find("{\"objects\""));
+    const auto dump = nlohmann::json::parse(sceneLine.substr(0, sceneLine.find('\n')));
+    EXPECT_EQ(dump["scene"], "City");
+    bool sawLoader = false;
+    for (const auto& o : dump["objects"])
+        if (o["path"] == "/Loader") {
+            sawLoader = true;
+            EXPECT_EQ(o["components"][0]["type"], "Kelvaro::Scenes::SceneLoader");
+            EXPECT_EQ(o["activeInHierarchy"], true);
+        }
+    EXPECT_TRUE(sawLoader);
+
+    const test::ProcessResult bad = test::RunGame({"--headless", "--frames", "1", "--prefs", (dir / "p.db").string(),
+                                                   "--set-pref", "Broken=int:x"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_THAT(bad.err, HasSubstr("--set-pref"));
+}
+
+TEST(CommandLine, ABadInputScriptIsRefusedWithItsLine) {
+    test::TempDir dir;
+    test::WriteFile(dir / "input.txt", "0 timescale 1\nsoon quit\n");
+    const test::ProcessResult run = test::RunGame({"--headless", "--frames", "1", "--prefs", (dir / "p.db").string(),
+                                                   "--input", (dir / "input.txt").string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("input.txt:2: expected a time"));
+}
+
+}  // namespace
