@@ -5,6 +5,7 @@
 
 #include "core/callback.h"
 #include "core/event_channel.h"
+#include "platform/runtime/registry.h"
 
 // The static channels through which components find one another, grouped by
 // area. They start empty, live for the whole run and survive scene changes;
@@ -23,8 +24,10 @@ using PurchaseChannel = EventChannel<std::int32_t, Callback<void(bool)>>;
 }  // namespace Kelvaro
 
 // Scene-load requests.
-class SceneEvents {
+class SceneEvents : public platform::Component {
 public:
+    static constexpr std::string_view TypeName = "SceneEvents";
+    static void Reflect(platform::TypeBuilder<SceneEvents>& type);
     static inline constinit Kelvaro::EventChannel<> OnLoadLevels;
     static inline constinit Kelvaro::EventChannel<> OnLoadGarage;
     static inline constinit Kelvaro::EventChannel<> OnLoadCity;
@@ -39,8 +42,10 @@ public:
 namespace Kelvaro::Menu {
 
 // Garage windows, car choice and rating stars.
-class MenuUIEvents {
+class MenuUIEvents : public platform::Component {
 public:
+    static constexpr std::string_view TypeName = "Kelvaro::Menu::MenuUIEvents";
+    static void Reflect(platform::TypeBuilder<MenuUIEvents>& type);
     static inline constinit EventChannel<std::int32_t> OnStarChanged;
     static inline constinit EventChannel<> OnTypeOfRaceButtonClicked;
     static inline constinit EventChannel<> OnCancelTypeOfRaceButtonClicked;
@@ -112,8 +117,10 @@ public:
 namespace Kelvaro::Game {
 
 // In-level pop-ups.
-class GameUIEvents {
+class GameUIEvents : public platform::Component {
 public:
+    static constexpr std::string_view TypeName = "Kelvaro::Game::GameUIEvents";
+    static void Reflect(platform::TypeBuilder<GameUIEvents>& type);
     static inline constinit EventChannel<> OnLeaveButtonClicked;
     static inline constinit EventChannel<> OnCancelLeaveButtonClicked;
     static inline constinit EventChannel<> OnRestartButtonClicked;
@@ -130,8 +137,10 @@ public:
 };
 
 // Death zones.
-class GameplayEvents {
+class GameplayEvents : public platform::Component {
 public:
+    static constexpr std::string_view TypeName = "Kelvaro::Game::GameplayEvents";
+    static void Reflect(platform::TypeBuilder<GameplayEvents>& type);
     static inline constinit EventChannel<> OnDeathZoneEnter;
 
     static void SendDeathZoneEnter() { OnDeathZoneEnter.Send(); }
@@ -142,8 +151,10 @@ public:
 namespace Kelvaro::Ads {
 
 // Interstitial requests.
-class AdsEvents {
+class AdsEvents : public platform::Component {
 public:
+    static constexpr std::string_view TypeName = "Kelvaro::Ads::AdsEvents";
+    static void Reflect(platform::TypeBuilder<AdsEvents>& type);
     static inline constinit EventChannel<> OnShowInterstitial;
 
     static void SendShowInterstitial() { OnShowInterstitial.Send(); }

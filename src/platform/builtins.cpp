@@ -1,15 +1,20 @@
 #include "platform/builtins.h"
 
 #include "platform/animation/animator.h"
-#include "platform/render/camera.h"
+#include "platform/audio/audio_source.h"
+#include "platform/render/components.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/ui.h"
 
 namespace platform {
 
 void RegisterBuiltins(ComponentRegistry& registry) {
     RegisterUiComponents(registry);
+    registry.Add<RectTransform>();
     registry.Add<Animator>();
-    registry.Add<Camera>();
+    RegisterRenderComponents(registry);
+    registry.Add<AudioSource>();
+    registry.Add<AudioListener>();
 }
 
 }  // namespace platform

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "platform/app/application.h"
 #include "platform/app/log.h"
+#include "platform/input/input.h"
 #include "platform/runtime/wired_event.h"
 #include "platform/ui/ui.h"
 
@@ -19,7 +21,8 @@ struct Arity {
     std::size_t max;
 };
 constexpr Arity kCommands[] = {
-    {"call", 4, 5}, {"click", 2, 2}, {"timescale", 2, 2}, {"pause", 2, 2}, {"quit", 1, 1},
+    {"call", 4, 5},  {"click", 2, 2},   {"timescale", 2, 2}, {"pause", 2, 2},  {"quit", 1, 1},
+    {"key", 3, 3},   {"axis", 3, 3},    {"pointer", 4, 4},   {"touch", 5, 5},  {"scroll", 2, 2},
 };
 
 std::optional<double> ParseNumber(const std::string& text) {
@@ -27,6 +30,59 @@ std::optional<double> ParseNumber(const std::string& text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+float Number(const std::string& text) { return static_cast<float>(*ParseNumber(text)); }
+
+bool IsOneOf(const std::string& word, std::initializer_list<std::string_view> choices) {
+    return std::find(choices.begin(), choices.end(), word) != choices.end();
+}
+
+// Names may hold spaces ("left shift", "Mouse X"): joins parts [first, last) into one.
+void JoinWords(std::vector<std::string>& parts, std::size_t first, std::size_t last) {
+    if (last <= first + 1) return;
+    for (std::size_t i = first + 1; i < last; ++i) parts[first] += " " + parts[i];
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(first) + 1, parts.begin() + static_cast<std::ptrdiff_t>(last));
+}
+
+// What is wrong with the arguments of a command of the right length, if anything.
+std::optional<std::string> CheckArguments(const std::vector<std::string>& w) {
+    auto numbers = [&](std::size_t first) {
+        return std::all_of(w.begin() + static_cast<std::ptrdiff_t>(first), w.end(),
+                           [](const std::string& x) { return ParseNumber(x).has_value(); });
+    };
+    const std::string& verb = w[0];
+    if ((verb == "timescale" || verb == "scroll") && !numbers(1)) return "expected a number";
+    if (verb == "pause" && !IsOneOf(w[1], {"on", "off"})) return "expected on or off";
+    if (verb == "key" && !IsOneOf(w[1], {"down", "up"})) return "expected key down|up NAME";
+    if (verb == "axis" && w[2] != "off" && !numbers(2)) return "expected axis NAME VALUE|off";
+    if (verb == "pointer" && (!IsOneOf(w[1], {"down", "up", "move"}) || !numbers(2)))
+        return "expected pointer down|up|move X Y";
+    if (verb == "touch") {
+        const auto finger = ParseNumber(w[2]);
+        if (!IsOneOf(w[1], {"begin", "move", "end"}) || !finger || *finger < 0.0 || *finger != std::floor(*finger) ||
+            !numbers(3))
+            return "expected touch begin|move|end FINGER X Y";
+    }
+    return std::nullopt;
+}
+
+void RunDevice(Input& input, const std::vector<std::string>& w) {
+    const std::string& verb = w[0];
+    if (verb == "key") {
+        input.SetKey(w[2], w[1] == "down");
+    } else if (verb == "axis") {
+        input.ForceAxis(w[1], w[2] == "off" ? std::nullopt : std::optional<float>(Number(w[2])));
+    } else if (verb == "scroll") {
+        input.Scroll({0.0f, Number(w[1])});
+    } else if (verb == "pointer") {
+        const Vec2 at{Number(w[2]), Number(w[3])};
+        if (w[1] == "move") input.MovePointer(at);
+        else input.SetMouseButton(0, w[1] == "down", at);
+    } else {
+        const TouchPhase phase = w[1] == "begin" ? TouchPhase::Began : w[1] == "end" ? TouchPhase::Ended : TouchPhase::Moved;
+        input.SetTouch(static_cast<int>(Number(w[2])), phase, {Number(w[3]), Number(w[4])});
+    }
 }
 
 }  // namespace
@@ -52,15 +108,13 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
         const auto* arity = std::find_if(std::begin(kCommands), std::end(kCommands),
                                          [&](const Arity& a) { return a.name == parts.front(); });
         if (arity == std::end(kCommands)) return fail("unknown command '" + parts.front() + "'");
-        // A text argument of "call" may hold spaces: join the rest.
-        if (parts.front() == "call" && parts.size() > 5) {
-            for (std::size_t i = 5; i < parts.size(); ++i) parts[4] += " " + parts[i];
-            parts.resize(5);
-        }
+        // The text argument of "call", a key's name and an axis's name may hold spaces.
+        if (parts.front() == "call") JoinWords(parts, 4, parts.size());
+        if (parts.front() == "key") JoinWords(parts, 2, parts.size());
+        if (parts.front() == "axis" && parts.size() > 3) JoinWords(parts, 1, parts.size() - 1);
         if (parts.size() < arity->min || parts.size() > arity->max)
             return fail("wrong number of arguments for '" + parts.front() + "'");
-        if (parts.front() == "timescale" && !ParseNumber(parts[1])) return fail("expected a number");
-        if (parts.front() == "pause" && parts[1] != "on" && parts[1] != "off") return fail("expected on or off");
+        if (auto problem = CheckArguments(parts)) return fail(*problem);
         commands.push_back({*time, number, std::move(parts)});
     }
     std::stable_sort(commands.begin(), commands.end(),
@@ -99,6 +153,10 @@ void InputScript::Run(const ScriptCommand& command) {
         const bool paused = w[1] == "on";
         if (paused != _paused) _engine->BroadcastPause(paused);
         _paused = paused;
+    } else if (IsOneOf(verb, {"key", "axis", "pointer", "touch", "scroll"})) {
+        Input* input = _engine->subsystem<Input>();
+        if (!input) return Warn(command, "no input devices to feed");
+        RunDevice(*input, w);
     } else {
         Scene* scene = _engine->activeScene();
         GameObject* object = scene ? scene->FindByPath(w[1]) : nullptr;

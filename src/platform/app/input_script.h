@@ -2,8 +2,14 @@
 // Scripted input: one "TIME COMMAND..." a line, TIME in seconds of real time
 // since start. Commands:
 //   call OBJECT_PATH COMPONENT OPERATION [ARG]   invoke a bindable operation
-//   click OBJECT_PATH                            press a UI button
+//   click OBJECT_PATH                            press a UI button directly
 //   timescale V | pause on|off | quit
+// and, fed to Input as its devices would be (positions in window pixels, top-left origin):
+//   key down|up NAME                             NAME as Input names keys ("left shift")
+//   axis NAME VALUE | axis NAME off              hold an axis at VALUE, or let it go
+//   pointer down|up|move X Y                     mouse button 0 and the pointer
+//   touch begin|move|end FINGER X Y
+//   scroll DY
 // Blank lines and lines starting with '#' are skipped.
 #include <filesystem>
 #include <optional>

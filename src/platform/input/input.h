@@ -98,7 +98,7 @@ public:
     void Simulate(float gameSeconds) override;
 
 private:
-    struct Button {
+    struct ButtonState {
         bool held = false;
         bool down = false;  // this frame
         bool up = false;    // this frame
@@ -134,7 +134,9 @@ private:
     bool Apply(const Event& event);
     bool ApplyTouch(const TouchChange& change);
     void SetPadButton(SDL_JoystickID pad, int button, bool down);
-    void MoveMouse(Vec2 position, bool real);
+    // `moves`: the change counts as pointer movement ("Mouse X", "Mouse Y").
+    void MoveMouse(Vec2 position, bool moves);
+    const ButtonState* MouseButton(int button) const;
     TouchRecord* FindTouch(const TouchChange& change);
     int FreeFingerId() const;
     float Stick(int axis) const;
@@ -148,12 +150,12 @@ private:
     std::vector<Event> _queue;
     std::vector<Event> _deferred;
 
-    std::map<std::string, Button, std::less<>> _keys;
+    std::map<std::string, ButtonState, std::less<>> _keys;
     struct {
         Vec2 position{0.0f};
         Vec2 delta{0.0f};
         Vec2 scroll{0.0f};
-        std::array<Button, 5> buttons{};
+        std::array<ButtonState, 5> buttons{};
         bool real = false;  // a mouse, not a finger, moved the pointer last
     } _mouse;
     std::vector<TouchRecord> _touches;

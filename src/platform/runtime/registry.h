@@ -98,6 +98,18 @@ public:
         });
     }
 
+    // A static operation of the class, such as a channel's send.
+    TypeBuilder& Operation(std::string name, void (*function)()) {
+        return AddOperation(std::move(name), ArgKind::None, [function](Component&, const OperationArg&) { function(); });
+    }
+
+    template <class A>
+    TypeBuilder& Operation(std::string name, void (*function)(A)) {
+        using Plain = std::remove_cvref_t<A>;
+        return AddOperation(std::move(name), KindOf<Plain>(),
+                            [function](Component&, const OperationArg& arg) { function(ArgAs<Plain>(arg)); });
+    }
+
 private:
     template <class V>
     static constexpr ArgKind KindOf() {

@@ -60,10 +60,10 @@ glm::vec3 PixelAt(const Image& image, glm::ivec2 at) {
 
 float Brightness(glm::vec3 c) { return (c.r + c.g + c.b) / 3.0f; }
 
-Camera LookingAt(glm::vec3 from, glm::vec3 target) {
+Camera LookingAt(glm::vec3 from, glm::vec3 target, glm::vec3 up = {0.0f, 1.0f, 0.0f}) {
     Camera camera;
     camera.position = from;
-    camera.rotation = glm::quatLookAtLH(glm::normalize(target - from), glm::vec3(0.0f, 1.0f, 0.0f));
+    camera.rotation = glm::quatLookAtLH(glm::normalize(target - from), up);
     return camera;
 }
 
@@ -309,6 +309,26 @@ TEST_P(GlRendererTest, TransparentMeshesAndParticlesBlendOverTheScene) {
     // The soft dot adds green at its centre.
     EXPECT_GT(PixelAt(after, spark).g, PixelAt(before, spark).g + 60.0f);
     EXPECT_NEAR(PixelAt(after, spark).r, PixelAt(before, spark).r, 2.0f);
+}
+
+TEST_P(GlRendererTest, CameraWithATransparentClearOverlaysTheCamerasBeforeIt) {
+    Frame frame = CubeScene(meshes());
+    const Image alone = Draw(frame, "overlay_off");
+    // Under the ground, where the first camera cannot see: a red cube and a camera looking down at it.
+    frame.meshes.push_back(Instance(meshes().cube, At({0.0f, -10.0f, 0.0f}), {1.0f, 0.0f, 0.0f, 1.0f}));
+    Camera overlay = LookingAt({0.0f, -5.0f, 0.0f}, {0.0f, -10.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    overlay.clearColor = {0.0f, 0.0f, 0.0f, 0.0f};
+    overlay.depth = 1.0f;
+    frame.cameras.insert(frame.cameras.begin(), overlay);  // list order does not matter, depth does
+    const Image both = Draw(frame, "overlay_on");
+
+    // The cube's top, in the ground's shadow: red in ambient light only.
+    const glm::vec3 centre = PixelAt(both, kSize / 2);
+    EXPECT_NEAR(centre.r, 0.3f * 255.0f, 4.0f);
+    EXPECT_LT(centre.g, 2.0f);
+    for (const glm::ivec2 p : {glm::ivec2(10, 10), glm::ivec2(300, 200), glm::ivec2(40, 180)}) {
+        EXPECT_LT(glm::distance(PixelAt(both, p), PixelAt(alone, p)), 1.0f) << p.x << "," << p.y;
+    }
 }
 
 TEST_P(GlRendererTest, RadialFillDrawsTheSweptPartFromTheTopClockwise) {

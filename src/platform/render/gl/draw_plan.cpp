@@ -130,7 +130,8 @@ void PlanPost(const Camera& camera, CameraPlan& out) {
         for (int level = levels - 2; level >= 0; --level) out.post.push_back({PostStep::BloomUp, level});
     }
     if (camera.lightShafts.enabled && camera.lightShafts.strength > 0.0f) {
-        out.shaftSize = half;
+        // Blurry by nature: a quarter of the viewport is plenty.
+        out.shaftSize = glm::max(half / 2, glm::ivec2(1));
         out.post.push_back({PostStep::ShaftMask, 0});
         for (int pass = 0; pass < kShaftBlurPasses; ++pass) out.post.push_back({PostStep::ShaftBlur, pass});
     }

@@ -70,7 +70,7 @@ struct CameraPlan {
     std::vector<std::uint32_t> transparent;  // back to front
     std::vector<ParticleDraw> particles;
     std::vector<glm::ivec2> bloomLevels;     // sizes, half the viewport first; empty without bloom
-    glm::ivec2 shaftSize{0};                 // zero without light shafts
+    glm::ivec2 shaftSize{0};                 // a quarter of the viewport; zero without light shafts
     std::vector<PostPass> post;              // always ends with Composite
 };
 

@@ -16,6 +16,7 @@
 
 #include "platform/render/gl/draw_plan.h"
 #include "platform/render/gl/gl_objects.h"
+#include "platform/render/gl/post_effects.h"
 #include "platform/render/gl/render_targets.h"
 #include "platform/render/gl/resource_registry.h"
 #include "platform/render/gl/shader_program.h"
@@ -28,11 +29,9 @@ namespace {
 using gl::Batch;
 using gl::CameraPlan;
 using gl::InstanceBatches;
-using gl::PostStep;
 using gl::ShaderProgram;
 
-constexpr int kShaftTaps = 12;
-constexpr float kShaftReach = 0.75f;  // share of the way to the sun the first blur pass covers
+constexpr std::array<std::uint8_t, 4> kWhite{255, 255, 255, 255};
 
 // What a batched draw reads per instance (attribute locations 3-9).
 struct InstanceRecord {
@@ -169,15 +168,6 @@ GlMesh MakeMesh(const MeshData& data) {
     return mesh;
 }
 
-gl::Texture SolidTexture(std::array<std::uint8_t, 4> rgba) {
-    gl::Texture texture;
-    glBindTexture(GL_TEXTURE_2D, texture.Name());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return texture;
-}
-
 gl::PixelFormat HdrFormat() {
     // ES 3.0 can only draw into half floats with an extension (core from ES 3.2).
     const bool floatTargets = epoxy_is_desktop_gl() || epoxy_gl_version() >= 32 ||
@@ -212,16 +202,9 @@ public:
                      {gl::shaders::kBlendOutput, gl::shaders::kProjectorFragment}),
           _particle("particle", _header, {gl::shaders::kParticleVertex},
                     {gl::shaders::kBlendOutput, gl::shaders::kParticleFragment}),
-          _bloomBright("bloom bright", _header, {gl::shaders::kFullScreenVertex},
-                       {gl::shaders::kBoxSample, gl::shaders::kBloomBrightFragment}),
-          _bloomResample("bloom resample", _header, {gl::shaders::kFullScreenVertex},
-                         {gl::shaders::kBoxSample, gl::shaders::kBloomResampleFragment}),
-          _shaftMask("shaft mask", _header, {gl::shaders::kFullScreenVertex}, {gl::shaders::kShaftMaskFragment}),
-          _shaftBlur("shaft blur", _header, {gl::shaders::kFullScreenVertex}, {gl::shaders::kShaftBlurFragment}),
-          _composite("composite", _header, {gl::shaders::kFullScreenVertex}, {gl::shaders::kCompositeFragment}),
           _ui("ui", _header, {gl::shaders::kUiVertex}, {gl::shaders::kUiFragment}),
-          _white(SolidTexture({255, 255, 255, 255})),
-          _black(SolidTexture({0, 0, 0, 0})),
+          _post(_header),
+          _white(gl::SolidTexture(kWhite)),
           _box(MakeMesh(UnitBox())) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -247,13 +230,9 @@ public:
         const TextureId id = _registry.AddTexture(image);
         GlTexture texture{gl::Texture(), linear, mipmaps};
         glBindTexture(GL_TEXTURE_2D, texture.texture.Name());
-        if (gl::IsWellFormed(image)) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         image.rgba.data());
-        } else {
-            const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
-        }
+        const bool wellFormed = gl::IsWellFormed(image);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, wellFormed ? image.width : 1, wellFormed ? image.height : 1, 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, wellFormed ? image.rgba.data() : kWhite.data());
         if (mipmaps) {
             glGenerateMipmap(GL_TEXTURE_2D);
         } else {
@@ -282,7 +261,7 @@ public:
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
 
-        if (_targets.size() < _plan.cameras.size()) _targets.resize(_plan.cameras.size());
+        _targets.resize(_plan.cameras.size());
         for (std::size_t i = 0; i < _plan.cameras.size(); ++i) {
             DrawCamera(frame, _plan.cameras[i], _targets[i], _slices[i]);
         }
@@ -370,11 +349,6 @@ private:
         units(_lit, {{"uTexture", 0}, {"uShadowMap", 1}});
         units(_projector, {{"uDepth", 0}, {"uTexture", 1}});
         units(_particle, {{"uTexture", 0}});
-        units(_bloomBright, {{"uSource", 0}});
-        units(_bloomResample, {{"uSource", 0}});
-        units(_shaftMask, {{"uDepth", 0}});
-        units(_shaftBlur, {{"uSource", 0}});
-        units(_composite, {{"uScene", 0}, {"uBloom", 1}, {"uShafts", 2}});
         units(_ui, {{"uTexture", 0}});
     }
 
@@ -422,13 +396,6 @@ private:
             glBindTexture(GL_TEXTURE_2D, it->second.texture.Name());
             glBindSampler(unit, SamplerFor(it->second.linear, it->second.mipmaps, repeat));
         }
-    }
-
-    // One of our own targets, sampled with its own settings.
-    static void BindTarget(GLuint unit, GLuint texture) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glBindSampler(unit, 0);
     }
 
     void DrawBatches(const InstanceBatches& list, GLuint buffer, std::size_t base, bool textured) {
@@ -487,7 +454,7 @@ private:
         } else {
             _lit.Set("uShadow", glm::vec4(0.0f));
         }
-        BindTarget(1, _shadowMap.texture.Name());
+        gl::BindTarget(1, _shadowMap.texture.Name());
     }
 
     void DrawCamera(const Frame& frame, const CameraPlan& plan, gl::CameraTargets& targets, const CameraSlices& slices) {
@@ -514,7 +481,7 @@ private:
 
         if (!_plan.projectors.empty()) {
             DrawProjectors(frame, camera, plan, targets, viewProjection);
-            BindTarget(1, _shadowMap.texture.Name());  // projectors used the unit for their cookie
+            gl::BindTarget(1, _shadowMap.texture.Name());  // projectors used the unit for their cookie
         }
 
         glBindFramebuffer(GL_FRAMEBUFFER, targets.SceneFramebuffer());
@@ -537,7 +504,7 @@ private:
         if (!plan.particles.empty()) DrawParticles(frame, plan);
         glDepthMask(GL_TRUE);
 
-        RunPost(frame, camera, plan, targets);
+        _post.Run(plan, camera, frame.sun, targets, _stats);
     }
 
     void DrawProjectors(const Frame& frame, const Camera& camera, const CameraPlan& plan,
@@ -554,7 +521,7 @@ private:
         _projector.Set("uTargetSize", glm::vec2(plan.viewport.z, plan.viewport.w));
         _projector.Set("uCameraPosition", camera.position);
         SetFog(_projector, frame.fog);
-        BindTarget(0, targets.Depth());
+        gl::BindTarget(0, targets.Depth());
         glBindVertexArray(_box.vao.Name());
         for (const std::uint32_t i : _plan.projectors) {
             const Projector& p = frame.projectors[i];
@@ -613,89 +580,6 @@ private:
         }
     }
 
-    void DrawFullScreen(const gl::ColorTarget* into) {
-        if (into != nullptr) {
-            glBindFramebuffer(GL_FRAMEBUFFER, into->framebuffer.Name());
-            glViewport(0, 0, into->size.x, into->size.y);
-        }
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        CountDraw(1);
-    }
-
-    void RunPost(const Frame& frame, const Camera& camera, const CameraPlan& plan, const gl::CameraTargets& targets) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glBindVertexArray(_emptyVao.Name());
-        const auto texel = [](glm::ivec2 size) { return 1.0f / glm::vec2(size); };
-        const glm::vec2 sun = camera.lightShafts.sunScreenPosition;
-        for (const gl::PostPass& pass : plan.post) {
-            switch (pass.step) {
-                case PostStep::BloomBright:
-                    SetBlend(Blend::Opaque);
-                    _bloomBright.Use();
-                    _bloomBright.Set("uTexel", texel({plan.viewport.z, plan.viewport.w}));
-                    _bloomBright.Set("uThreshold", camera.bloom.threshold);
-                    BindTarget(0, targets.Color());
-                    DrawFullScreen(&targets.Bloom(0));
-                    break;
-                case PostStep::BloomDown:
-                case PostStep::BloomUp: {
-                    const bool up = pass.step == PostStep::BloomUp;
-                    const gl::ColorTarget& source = targets.Bloom(up ? pass.index + 1 : pass.index - 1);
-                    if (up) {
-                        glEnable(GL_BLEND);
-                        glBlendFunc(GL_ONE, GL_ONE);
-                    } else {
-                        SetBlend(Blend::Opaque);
-                    }
-                    _bloomResample.Use();
-                    _bloomResample.Set("uTexel", texel(source.size));
-                    BindTarget(0, source.texture.Name());
-                    DrawFullScreen(&targets.Bloom(pass.index));
-                    break;
-                }
-                case PostStep::ShaftMask:
-                    SetBlend(Blend::Opaque);
-                    _shaftMask.Use();
-                    _shaftMask.Set("uSun", sun);
-                    _shaftMask.Set("uAspect", static_cast<float>(plan.viewport.z) / static_cast<float>(plan.viewport.w));
-                    BindTarget(0, targets.Depth());
-                    DrawFullScreen(&targets.Shafts(0));
-                    break;
-                case PostStep::ShaftBlur: {
-                    SetBlend(Blend::Opaque);
-                    _shaftBlur.Use();
-                    _shaftBlur.Set("uSun", sun);
-                    _shaftBlur.Set("uTaps", kShaftTaps);
-                    const float step = kShaftReach / static_cast<float>(kShaftTaps);
-                    _shaftBlur.Set("uStep", pass.index == 0 ? step : step / static_cast<float>(kShaftTaps));
-                    BindTarget(0, targets.Shafts(pass.index % 2).texture.Name());
-                    DrawFullScreen(&targets.Shafts((pass.index + 1) % 2));
-                    break;
-                }
-                case PostStep::Composite: {
-                    const bool bloom = !plan.bloomLevels.empty();
-                    const bool shafts = plan.shaftSize != glm::ivec2(0);
-                    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-                    glViewport(plan.viewport.x, plan.viewport.y, plan.viewport.z, plan.viewport.w);
-                    // The target holds premultiplied colour, so overlay cameras blend over earlier ones.
-                    glEnable(GL_BLEND);
-                    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-                    _composite.Use();
-                    _composite.Set("uBloomStrength", bloom ? camera.bloom.strength : 0.0f);
-                    _composite.Set("uShaftColor", shafts ? frame.sun.color * frame.sun.intensity *
-                                                               camera.lightShafts.strength
-                                                         : glm::vec3(0.0f));
-                    BindTarget(0, targets.Color());
-                    BindTarget(1, bloom ? targets.Bloom(0).texture.Name() : _black.Name());
-                    BindTarget(2, shafts ? targets.Shafts(gl::kShaftBlurPasses % 2).texture.Name() : _black.Name());
-                    DrawFullScreen(nullptr);
-                    break;
-                }
-            }
-        }
-    }
-
     void DrawUi() {
         const gl::UiGeometry& ui = _plan.ui;
         if (ui.batches.empty()) return;
@@ -723,12 +607,12 @@ private:
     gl::PixelFormat _hdr;
     int _shadowSize;
     gl::DepthTarget _shadowMap;
-    ShaderProgram _lit, _shadow, _projector, _particle, _bloomBright, _bloomResample, _shaftMask, _shaftBlur,
-        _composite, _ui;
-    gl::Texture _white, _black;
+    ShaderProgram _lit, _shadow, _projector, _particle, _ui;
+    gl::PostEffects _post;
+    gl::Texture _white;
     GlMesh _box;
     std::array<gl::Sampler, 8> _samplers;
-    gl::VertexArray _emptyVao, _particleVao, _uiVao;
+    gl::VertexArray _particleVao, _uiVao;
     gl::Buffer _particleCorners, _particleInstances, _uiVertices, _uiIndices, _staticInstances, _streamInstances;
 
     gl::ResourceRegistry _registry;

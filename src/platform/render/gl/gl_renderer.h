@@ -2,7 +2,7 @@
 // The OpenGL renderer (3.3 core or ES 3.0, whichever context is current when it is made).
 //
 // Each camera draws into its own HDR target: sun shadow map, opaque batches, projectors,
-// transparent meshes, particles, then bloom and light shafts at half size, and a composite
+// transparent meshes, particles, then bloom (half size) and light shafts (quarter size), and a composite
 // into its viewport of the back buffer. The UI goes on top in one pass. What gets drawn is
 // planned GL-free in draw_plan.h.
 //

@@ -19,13 +19,29 @@ void Allocate(const Texture& texture, glm::ivec2 size, const PixelFormat& pixels
 void CheckComplete(const char* what) {
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        throw std::runtime_error(std::string(what) + " framebuffer is incomplete (status " + std::to_string(status) + ")");
+        throw std::runtime_error(std::string(what) + " framebuffer is incomplete (status " + std::to_string(status) +
+                                 ")");
     }
 }
 
 constexpr PixelFormat kDepth{GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT};
 
 }  // namespace
+
+Texture SolidTexture(std::array<std::uint8_t, 4> rgba) {
+    Texture texture;
+    glBindTexture(GL_TEXTURE_2D, texture.Name());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return texture;
+}
+
+void BindTarget(GLuint unit, GLuint texture) {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindSampler(unit, 0);
+}
 
 ColorTarget::ColorTarget(glm::ivec2 targetSize, const PixelFormat& pixels) : size(targetSize) {
     Allocate(texture, size, pixels, GL_LINEAR);
@@ -63,14 +79,13 @@ void CameraTargets::Fit(const CameraPlan& plan, const PixelFormat& hdr) {
         CheckComplete("scene");
     }
 
-    if (plan.bloomLevels.size() < _bloom.size()) _bloom.erase(_bloom.begin() + static_cast<std::ptrdiff_t>(plan.bloomLevels.size()), _bloom.end());
-    for (std::size_t level = 0; level < plan.bloomLevels.size(); ++level) {
-        if (level < _bloom.size() && _bloom[level].size == plan.bloomLevels[level]) continue;
-        ColorTarget target(plan.bloomLevels[level], hdr);
-        if (level < _bloom.size()) {
-            _bloom[level] = std::move(target);
-        } else {
-            _bloom.push_back(std::move(target));
+    const std::size_t levels = plan.bloomLevels.size();
+    if (levels < _bloom.size()) _bloom.erase(_bloom.begin() + static_cast<std::ptrdiff_t>(levels), _bloom.end());
+    for (std::size_t level = 0; level < levels; ++level) {
+        if (level == _bloom.size()) {
+            _bloom.emplace_back(plan.bloomLevels[level], hdr);
+        } else if (_bloom[level].size != plan.bloomLevels[level]) {
+            _bloom[level] = ColorTarget(plan.bloomLevels[level], hdr);
         }
     }
 

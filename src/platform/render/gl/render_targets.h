@@ -1,6 +1,8 @@
 #pragma once
 // Off-screen targets of one camera, sized from its plan and kept between frames; they are
 // only made again when the viewport or the effects change.
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -35,6 +37,12 @@ struct DepthTarget {
     Framebuffer framebuffer;
     glm::ivec2 size;
 };
+
+// A 1x1 texture of one colour (a stand-in for an absent texture or effect).
+Texture SolidTexture(std::array<std::uint8_t, 4> rgba);
+
+// Binds one of our own textures to `unit`, sampled with the texture's own settings.
+void BindTarget(GLuint unit, GLuint texture);
 
 class CameraTargets {
 public:

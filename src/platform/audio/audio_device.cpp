@@ -1,0 +1,163 @@
+#include "platform/audio/audio_device.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "platform/app/log.h"
+#include "platform/audio/audio_source.h"
+#include "platform/audio/sdl_output.h"
+
+namespace platform::audio {
+namespace {
+
+// Headless runs: mixes what a sound card would have played in the frame's time, and drops it.
+class SilentOutput final : public AudioOutput {
+public:
+    explicit SilentOutput(AudioDevice& mix) : _mix(&mix) {}
+
+    std::string_view name() const override { return "silent"; }
+    int sampleRate() const override { return kRate; }
+    void Advance(float realSeconds) override {
+        // Whole frames only; the remainder carries over, so long runs keep exact time.
+        _owed += std::max(0.0, static_cast<double>(realSeconds)) * kRate;
+        const double frames = std::floor(_owed);
+        _owed -= frames;
+        // In buffers of a sound card's size, so settings ramp the same as on one.
+        for (auto left = static_cast<std::size_t>(frames); left > 0;) {
+            const std::size_t n = std::min(left, kBufferFrames);
+            _mix->Render(std::span(_buffer).first(n * 2), kRate);
+            left -= n;
+        }
+    }
+
+private:
+    static constexpr int kRate = 48000;
+    static constexpr std::size_t kBufferFrames = 512;
+    AudioDevice* _mix;
+    double _owed = 0.0;
+    std::array<float, kBufferFrames * 2> _buffer{};
+};
+
+}  // namespace
+
+AudioDevice::AudioDevice(Engine& engine, OutputChoice choice) : _engine(&engine), _clips(engine.assets(), engine.log()) {
+    // Room for every voice up front: adding one never reallocates while the output waits on the lock.
+    _voices.reserve(kMaxVoices);
+    _tracks.reserve(kMaxVoices);
+    if (choice == OutputChoice::Speakers) _output = OpenSdlOutput(*this, engine.log());
+    if (!_output) _output = std::make_unique<SilentOutput>(*this);
+    engine.log().Info("Audio output: " + std::string(_output->name()) + " at " + std::to_string(_output->sampleRate()) + " Hz");
+}
+
+AudioDevice::~AudioDevice() = default;
+
+void AudioDevice::Simulate(float) {
+    PushSettings();
+    _output->Advance(_engine->time().unscaledDeltaTime());
+    CollectPlayback();
+}
+
+void AudioDevice::Render(std::span<float> out, int sampleRate) {
+    std::lock_guard lock(_mutex);
+    Mix(_voices, _listener, sampleRate, out);
+}
+
+void AudioDevice::PlayAt(ClipRef clip, const Vec3& position, float volume) {
+    Voice voice;
+    voice.clip = std::move(clip);
+    voice.settings.volume = volume;
+    voice.settings.spatialBlend = 1.0f;
+    voice.settings.position = position;
+    Add(std::move(voice), Track{nullptr, true, volume});
+}
+
+void AudioDevice::Start(AudioSource& owner, ClipRef clip, bool oneShot, float volume) {
+    const Track track{&owner, oneShot, volume};
+    if (!oneShot) {
+        // The clip restarts: the voice playing it fades out on its own.
+        std::lock_guard lock(_mutex);
+        for (std::size_t i = 0; i < _tracks.size(); ++i)
+            if (_tracks[i].owner == &owner && !_tracks[i].oneShot) {
+                _voices[i].stopping = true;
+                _tracks[i].owner = nullptr;
+            }
+    }
+    Voice voice;
+    voice.clip = std::move(clip);
+    voice.settings = SettingsOf(track);
+    Add(std::move(voice), track);
+}
+
+void AudioDevice::Add(Voice voice, Track track) {
+    {
+        std::lock_guard lock(_mutex);
+        if (_voices.size() < kMaxVoices) {
+            _voices.push_back(std::move(voice));
+            _tracks.push_back(track);
+            return;
+        }
+    }
+    if (!std::exchange(_warnedFull, true))
+        _engine->log().Warning("Audio: " + std::to_string(kMaxVoices) + " voices already play; new sounds are dropped");
+}
+
+void AudioDevice::SetPaused(const AudioSource& owner, bool paused) {
+    std::lock_guard lock(_mutex);
+    for (std::size_t i = 0; i < _tracks.size(); ++i)
+        if (_tracks[i].owner == &owner) _voices[i].paused = paused;
+}
+
+void AudioDevice::Stop(const AudioSource& owner) {
+    std::lock_guard lock(_mutex);
+    for (std::size_t i = 0; i < _tracks.size(); ++i)
+        if (_tracks[i].owner == &owner) {
+            _voices[i].stopping = true;
+            _tracks[i].owner = nullptr;
+        }
+}
+
+void AudioDevice::AddListener(AudioListener& listener) { _listeners.push_back(&listener); }
+
+void AudioDevice::RemoveListener(const AudioListener& listener) { std::erase(_listeners, &listener); }
+
+VoiceSettings AudioDevice::SettingsOf(const Track& track) const {
+    VoiceSettings settings = track.owner->Settings();
+    if (track.oneShot) {
+        settings.volume *= track.volume;
+        settings.loop = false;
+    }
+    return settings;
+}
+
+void AudioDevice::PushSettings() {
+    ListenerPose pose;
+    if (!_listeners.empty()) {
+        const Transform& ears = _listeners.back()->transform();
+        pose = {ears.position(), ears.right()};
+    }
+    std::lock_guard lock(_mutex);
+    _listener = pose;
+    for (std::size_t i = 0; i < _tracks.size(); ++i)
+        if (_tracks[i].owner) _voices[i].settings = SettingsOf(_tracks[i]);
+}
+
+void AudioDevice::CollectPlayback() {
+    std::lock_guard lock(_mutex);
+    for (std::size_t i = 0; i < _voices.size();) {
+        const Voice& voice = _voices[i];
+        const Track& track = _tracks[i];
+        if (track.owner && !track.oneShot)
+            track.owner->Heard(voice.ended, static_cast<float>(voice.cursor / voice.clip->sampleRate));
+        if (voice.ended) {
+            _voices.erase(_voices.begin() + static_cast<std::ptrdiff_t>(i));
+            _tracks.erase(_tracks.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+}  // namespace platform::audio

@@ -1,0 +1,86 @@
+#pragma once
+// What the 3D view is made of, as scene data: mesh renderers with material
+// slots, the sun, projectors (a car's neon underglow), particle systems and the
+// scene's render settings. The renderer subsystem reads these each frame.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/render/shapes.h"
+#include "platform/runtime/registry.h"
+
+namespace platform {
+
+struct Material {
+    Color color{1.0f};  // the main colour, "_Color"
+    std::string texture;  // a sprite name ("shape:star") or a PNG under assets/; empty: none
+    Vec2 textureOffset{0.0f};
+    Vec2 textureScale{1.0f};
+    Color emissive{0.0f, 0.0f, 0.0f, 1.0f};
+    static void Reflect(StructBuilder<Material>& type);
+};
+
+// A mesh described in data: a shape ({"shape": "box", "size": [1, 2, 3]}) or a glTF file.
+struct MeshSource {
+    Json shape;             // as written, for dumps and as the cache key of the built mesh
+    std::optional<render::ShapeDesc> desc;
+    std::string model;      // a .gltf/.glb path under assets/, instead of a shape
+    bool empty() const { return !desc && model.empty(); }
+};
+
+template <>
+struct Codec<MeshSource> {
+    static void Read(const Json& v, MeshSource& out, ReadContext& ctx);
+    static Json Write(const MeshSource& m);
+};
+
+class MeshRenderer : public Component {
+public:
+    static constexpr std::string_view TypeName = "MeshRenderer";
+    static void Reflect(TypeBuilder<MeshRenderer>& type);
+
+    MeshSource mesh;
+    std::vector<Material> materials{Material{}};  // one slot per glTF part; shapes use slot 0
+    bool castShadows = true;
+    bool receiveShadows = true;
+    bool isStatic = false;  // never moves: batched with its kind
+
+    // Slot `index`, or slot 0 for -1; null when out of range.
+    Material* material(int index = 0);
+};
+
+// The sun: a directional light along the object's forward.
+class Light : public Component {
+public:
+    static constexpr std::string_view TypeName = "Light";
+    static void Reflect(TypeBuilder<Light>& type);
+    Color color{1.0f, 0.96f, 0.88f, 1.0f};
+    float intensity = 1.0f;
+    bool shadows = true;
+};
+
+// Casts its material's colour on what lies in its box (size: width, height, length), centred on
+// the object, projecting down its local -Y.
+class Projector : public Component {
+public:
+    static constexpr std::string_view TypeName = "Projector";
+    static void Reflect(TypeBuilder<Projector>& type);
+    Material material;
+    Vec3 size{2.0f, 1.0f, 4.0f};
+};
+
+// Ambient light and fog of the scene; the first active one counts.
+class RenderSettings : public Component {
+public:
+    static constexpr std::string_view TypeName = "RenderSettings";
+    static void Reflect(TypeBuilder<RenderSettings>& type);
+    Color ambient{0.35f, 0.38f, 0.45f, 1.0f};
+    bool fog = false;
+    Color fogColor{0.7f, 0.75f, 0.8f, 1.0f};
+    float fogStart = 60.0f;
+    float fogEnd = 300.0f;
+};
+
+void RegisterRenderComponents(ComponentRegistry& registry);
+
+}  // namespace platform

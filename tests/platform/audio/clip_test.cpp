@@ -1,0 +1,216 @@
+// Clips: WAV reading, the synthesised sounds, and resolving clip names from scene data.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/app/log.h"
+#include "platform/audio/audio.h"
+#include "support/test_support.h"
+
+namespace platform::audio {
+namespace {
+
+using ::testing::HasSubstr;
+
+// A WAV file written field by field, independent of the reader under test.
+struct WavFile {
+    std::uint16_t encoding = 1;
+    std::uint16_t channels = 1;
+    std::uint32_t sampleRate = 48000;
+    std::uint16_t bits = 16;
+    std::string samples;     // raw data chunk
+    bool extensible = false;  // the real encoding moves into the sub-format GUID
+    bool listChunk = false;   // an odd-sized chunk that readers must skip, padding included
+
+    static void Put(std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+    static void Chunk(std::string& out, std::string_view id, const std::string& body) {
+        out += id;
+        Put(out, static_cast<std::uint32_t>(body.size()), 4);
+        out += body;
+        if (body.size() % 2) out.push_back('\0');
+    }
+    std::string Bytes() const {
+        std::string fmt;
+        Put(fmt, extensible ? 0xFFFE : encoding, 2);
+        Put(fmt, channels, 2);
+        Put(fmt, sampleRate, 4);
+        Put(fmt, sampleRate * channels * bits / 8, 4);
+        Put(fmt, channels * bits / 8, 2);
+        Put(fmt, bits, 2);
+        if (extensible) {
+            Put(fmt, 22, 2);
+            Put(fmt, bits, 2);
+            Put(fmt, channels == 2 ? 3 : 4, 4);
+            Put(fmt, encoding, 2);
+            fmt += std::string(14, '\x11');  // rest of the GUID
+        }
+        std::string body = "WAVE";
+        Chunk(body, "fmt ", fmt);
+        if (listChunk) Chunk(body, "LIST", "abc");
+        Chunk(body, "data", samples);
+        std::string file = "RIFF";
+        Put(file, static_cast<std::uint32_t>(body.size()), 4);
+        return file + body;
+    }
+};
+
+std::string Pcm16(const std::vector<std::int16_t>& values) {
+    std::string out;
+    for (std::int16_t v : values) WavFile::Put(out, static_cast<std::uint16_t>(v), 2);
+    return out;
+}
+
+std::string Float32(const std::vector<float>& values) {
+    std::string out;
+    for (float v : values) WavFile::Put(out, std::bit_cast<std::uint32_t>(v), 4);
+    return out;
+}
+
+std::optional<AudioClip> Parse(const std::string& bytes, std::string& error) {
+    return ParseWav(std::as_bytes(std::span(bytes.data(), bytes.size())), error);
+}
+
+TEST(Wav, WrittenFilesReadBackThroughTheLibrary) {
+    struct Case {
+        const char* name;
+        WavFile file;
+        std::vector<float> expected;
+    };
+    const std::vector<Case> cases = {
+        {"mono16.wav", {.sampleRate = 44100, .samples = Pcm16({0, 16384, -32768, 32767})},
+         {0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f}},
+        {"stereo_float.wav", {.encoding = 3, .channels = 2, .bits = 32, .samples = Float32({0.25f, -0.75f, 1.5f, 0.0f}),
+                              .listChunk = true},
+         {0.25f, -0.75f, 1.5f, 0.0f}},
+        {"extensible.wav", {.encoding = 3, .bits = 32, .samples = Float32({-0.5f, 0.125f}), .extensible = true},
+         {-0.5f, 0.125f}},
+    };
+    test::TempDir assets;
+    std::ostringstream logText;
+    Log log(logText);
+    ClipLibrary library(assets.path(), log);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(assets / (std::string("sounds/") + c.name), c.file.Bytes());
+        const ClipRef clip = library.Get(std::string("sounds/") + c.name);
+        ASSERT_TRUE(clip) << logText.str();
+        EXPECT_EQ(clip->sampleRate, static_cast<int>(c.file.sampleRate));
+        EXPECT_EQ(clip->channels, c.file.channels);
+        EXPECT_EQ(clip->samples, c.expected);
+        EXPECT_EQ(library.Get(std::string("sounds/") + c.name), clip) << "read once, then shared";
+    }
+}
+
+TEST(Wav, BrokenFilesAreRefusedWithAReason) {
+    const WavFile good{.samples = Pcm16({1, 2, 3, 4})};
+    const std::string valid = good.Bytes();
+    const auto with = [&](auto change) {
+        WavFile f = good;
+        change(f);
+        return f.Bytes();
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "RIFF/WAVE"},
+        {"not RIFF", "RIFX" + valid.substr(4), "RIFF/WAVE"},
+        {"cut short", valid.substr(0, valid.size() - 3), "past the end"},
+        {"no data chunk", valid.substr(0, 36), "no data chunk"},
+        {"8-bit", with([](WavFile& f) { f.bits = 8; }), "16-bit PCM"},
+        {"24-bit", with([](WavFile& f) { f.bits = 24; f.samples = std::string(6, '\0'); }), "16-bit PCM"},
+        {"16-bit float", with([](WavFile& f) { f.encoding = 3; }), "16-bit PCM"},
+        {"three channels", with([](WavFile& f) { f.channels = 3; f.samples = Pcm16({1, 2, 3}); }), "channels"},
+        {"22 kHz", with([](WavFile& f) { f.sampleRate = 22050; }), "22050"},
+        {"half a frame", with([](WavFile& f) { f.channels = 2; f.samples = Pcm16({1, 2, 3}); }), "inside a frame"},
+        {"no samples", with([](WavFile& f) { f.samples.clear(); }), "no samples"},
+        {"NaN sample", with([](WavFile& f) {
+             f.encoding = 3;
+             f.bits = 32;
+             f.samples = Float32({0.0f, std::numeric_limits<float>::quiet_NaN()});
+         }), "finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(Parse(c.bytes, error));
+        EXPECT_THAT(error, HasSubstr(c.reason));
+    }
+}
+
+float Rms(const AudioClip& clip) {
+    double sum = 0.0;
+    for (float s : clip.samples) sum += static_cast<double>(s) * s;
+    return static_cast<float>(std::sqrt(sum / static_cast<double>(clip.samples.size())));
+}
+
+TEST(Synth, EverySoundHasItsLengthAndIsAudibleAndRepeatable) {
+    for (Synth kind : {Synth::Engine, Synth::Impact, Synth::Coin, Synth::Ambience, Synth::Click, Synth::Beep}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        SynthRecipe recipe = DefaultRecipe(kind);
+        recipe.seconds = 0.25f;
+        recipe.sampleRate = 44100;
+        const AudioClip clip = Synthesize(recipe);
+        EXPECT_EQ(clip.sampleRate, 44100);
+        EXPECT_EQ(clip.frames(), 11025u);
+        EXPECT_GT(Rms(clip), 0.02f);
+        float peak = 0.0f;
+        for (float s : clip.samples) peak = std::max(peak, std::abs(s));
+        EXPECT_LE(peak, 1.0f);
+        EXPECT_EQ(Synthesize(recipe).samples, clip.samples) << "fixed-seed noise";
+    }
+}
+
+TEST(Synth, LoopingSoundsJoinWithoutASeam) {
+    for (Synth kind : {Synth::Engine, Synth::Ambience}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const AudioClip clip = Synthesize(DefaultRecipe(kind));
+        const auto channels = static_cast<std::size_t>(clip.channels);
+        const std::size_t n = clip.frames();
+        for (std::size_t c = 0; c < channels; ++c) {
+            const auto at = [&](std::size_t frame) { return clip.samples[frame * channels + c]; };
+            float largestStep = 0.0f;
+            for (std::size_t i = 1; i < n; ++i) largestStep = std::max(largestStep, std::abs(at(i) - at(i - 1)));
+            EXPECT_LE(std::abs(at(0) - at(n - 1)), largestStep) << "the jump back to the start is no bigger than any step";
+        }
+    }
+}
+
+TEST(ClipLibrary, ResolvesSynthNamesOnceAndRefusesWhatIsNotASound) {
+    test::TempDir assets;
+    test::WriteFile(assets / "secret.wav", WavFile{.samples = Pcm16({1})}.Bytes());
+    std::ostringstream logText;
+    Log log(logText);
+    ClipLibrary library(assets.path(), log);
+    for (const char* name : {"synth:engine", "synth:impact", "synth:coin", "synth:ambience", "synth:click", "synth:beep"}) {
+        const ClipRef clip = library.Get(name);
+        ASSERT_TRUE(clip) << name;
+        EXPECT_EQ(library.Get(name), clip) << "built once, then shared";
+    }
+    EXPECT_EQ(logText.str(), "");
+
+    for (const char* name : {"synth:siren", "secret.wav", "sounds/../secret.wav", "/etc/secret.wav", "sounds/x.mp3",
+                             "sounds\\..\\secret.wav", "sounds/missing.wav", ""}) {
+        SCOPED_TRACE(name);
+        logText.str("");
+        EXPECT_FALSE(library.Get(name));
+        EXPECT_THAT(logText.str(), HasSubstr("[warning] Audio clip '" + std::string(name) + "'"));
+        logText.str("");
+        EXPECT_FALSE(library.Get(name));
+        EXPECT_EQ(logText.str(), "") << "warned once";
+    }
+}
+
+}  // namespace
+}  // namespace platform::audio
