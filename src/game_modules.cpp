@@ -2,6 +2,7 @@
 
 #include "ads/ad_initializator.h"
 #include "core/core.h"
+#include "menu/menu.h"
 #include "platform/builtins.h"
 #include "scenes/scene_loading.h"
 
@@ -11,6 +12,7 @@ void RegisterAllComponents(platform::ComponentRegistry& registry) {
     platform::RegisterBuiltins(registry);
     RegisterCoreComponents(registry);
     Scenes::RegisterSceneComponents(registry);
+    Menu::RegisterMenuComponents(registry);
     Ads::RegisterAdComponents(registry);
 }
 

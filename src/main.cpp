@@ -1,6 +1,7 @@
 // kelvaro-parking: the command line, then the host's frame loop.
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 
@@ -45,8 +46,39 @@ int main(int argc, char** argv) {
     cli.add_flag("--trace", options.trace, "Engine events on standard error");
     cli.add_option("--app-id", options.appId, "The application's identifier");
     cli.add_flag("--check-scenes", checkScenes, "Check every scene and template file, list the problems, and exit");
+    std::string windowSize;
+    std::vector<std::string> screenshots;
+    cli.add_option("--window", windowSize, "Window size WxH (default 1280x720)");
+    cli.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles)");
+    cli.add_option("--screenshot", screenshots, "T:FILE writes a PNG of the frame drawn at game time T (repeatable)");
+    cli.add_flag("--stats", options.stats, "At exit, print frame CPU time (mean, 99th percentile), draw calls and triangles");
     CLI11_PARSE(cli, argc, argv);
 
+    if (!windowSize.empty()) {
+        int w = 0, h = 0;
+        char x = 0;
+        std::istringstream in(windowSize);
+        if (!(in >> w >> x >> h) || x != 'x' || w < 64 || h < 64 || !in.eof()) {
+            std::cerr << "--window: expected WxH such as 1280x720, not '" << windowSize << "'\n";
+            return 2;
+        }
+        options.windowWidth = w;
+        options.windowHeight = h;
+    }
+    for (const std::string& shot : screenshots) {
+        const std::size_t colon = shot.find(':');
+        double time = -1.0;
+        try {
+            time = colon == std::string::npos ? -1.0 : std::stod(shot.substr(0, colon));
+        } catch (const std::exception&) {
+        }
+        if (time < 0.0 || colon + 1 >= shot.size()) {
+            std::cerr << "--screenshot: expected T:FILE such as 2.5:garage.png, not '" << shot << "'\n";
+            return 2;
+        }
+        options.screenshots.emplace_back(time, shot.substr(colon + 1));
+    }
+    options.fixedStep = cli.count("--fixed-dt") > 0;
     if (cli.count("--frames")) options.frames = frames;
     if (cli.count("--seconds")) options.seconds = seconds;
     options.assets = assets.empty() ? DefaultAssets(argv[0]) : std::filesystem::path(assets);

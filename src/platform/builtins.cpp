@@ -2,9 +2,11 @@
 
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
+#include "platform/physics/components/components.h"
 #include "platform/render/components.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
 
 namespace platform {
 
@@ -15,6 +17,8 @@ void RegisterBuiltins(ComponentRegistry& registry) {
     RegisterRenderComponents(registry);
     registry.Add<AudioSource>();
     registry.Add<AudioListener>();
+    RegisterPhysicsComponents(registry);
+    vehicle::RegisterVehicleComponents(registry);
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <iostream>
 #include <sstream>
@@ -10,6 +12,9 @@
 #include "platform/app/application.h"
 #include "platform/app/input_script.h"
 #include "platform/app/log.h"
+#include "platform/physics/components/physics_system.h"
+#include "platform/input/input.h"
+#include "platform/render/render_system.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/engine.h"
 
@@ -86,6 +91,19 @@ bool Host::Boot() {
             return false;
         }
     }
+    // Devices first: the window's events and scripts reach Input before its frame begins.
+    try {
+        DisplayOptions display;
+        display.headless = _options.headless;
+        display.width = _options.windowWidth;
+        display.height = _options.windowHeight;
+        display.fullscreen = _options.fullscreen;
+        auto& renderer = static_cast<RenderSystem&>(engine.AddSubsystem(std::make_unique<RenderSystem>(engine, display)));
+        for (const auto& [time, file] : _options.screenshots) renderer.RequestScreenshot(time, file);
+    } catch (const std::exception& e) {
+        *_err << "Cannot open the game window: " << e.what() << " (try --headless)\n";
+        return false;
+    }
     if (!_options.inputFile.empty()) {
         std::string error;
         auto script = InputScript::Load(_options.inputFile, engine, error);
@@ -95,6 +113,9 @@ bool Host::Boot() {
         }
         engine.AddSubsystem(std::make_unique<InputScript>(std::move(*script)));
     }
+    const RenderSystem* display = engine.subsystem<RenderSystem>();
+    engine.AddSubsystem(std::make_unique<Input>(engine, display->windowSize()));
+    engine.AddSubsystem(std::make_unique<PhysicsSystem>());
     const std::string first = !_options.scene.empty()             ? _options.scene
                               : engine.buildScenes().empty() ? std::string{}
                                                              : engine.buildScenes().front();
@@ -112,7 +133,8 @@ bool Host::Frame() {
     if (_options.frames && time.frameCount() >= *_options.frames) return false;
     // Half a frame of slack, so "--seconds 3" at 1/60 s runs exactly 180 frames.
     if (_options.seconds && time.realtimeSinceStartup() + _options.fixedDt * 0.5 >= *_options.seconds) return false;
-    if (_options.headless) {
+    const auto started = std::chrono::steady_clock::now();
+    if (_options.headless || _options.fixedStep) {
         engine.Step(static_cast<float>(_options.fixedDt));
     } else {
         // Real time, paced to the fixed rate until a window's vsync does the pacing.
@@ -122,7 +144,11 @@ bool Host::Frame() {
         const double elapsed = std::chrono::duration<double>(now - _lastFrame).count();
         _lastFrame = now;
         engine.Step(static_cast<float>(std::min(elapsed, 0.1)));
-        std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_options.fixedDt)));
+    }
+    if (_options.stats) {
+        const double cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const render::Stats drawn = engine.subsystem<RenderSystem>()->lastStats();
+        _samples.push_back({cpuMs, drawn.drawCalls, drawn.triangles});
     }
     if (engine.fatalError()) {
         *_err << *engine.fatalError() << '\n';
@@ -143,7 +169,31 @@ int Host::Run() {
     }
     if (_options.dumpScene) DumpScene(*_out);
     if (_options.dumpPrefs) DumpPrefs(*_out);
+    if (_options.stats) PrintStats(*_out);
     return exitCode();
+}
+
+void Host::PrintStats(std::ostream& out) const {
+    if (_samples.empty()) return;
+    std::vector<double> cpu;
+    double sum = 0.0, draws = 0.0, triangles = 0.0;
+    int maxDraws = 0;
+    for (const FrameSample& s : _samples) {
+        cpu.push_back(s.cpuMs);
+        sum += s.cpuMs;
+        draws += s.drawCalls;
+        triangles += static_cast<double>(s.triangles);
+        maxDraws = std::max(maxDraws, s.drawCalls);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    const double n = static_cast<double>(_samples.size());
+    const double p99 = cpu[std::min(cpu.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * n)) - 1)];
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "stats: frames=%zu cpu_ms_mean=%.3f cpu_ms_p99=%.3f draw_calls_mean=%.1f draw_calls_max=%d "
+                  "triangles_mean=%.0f\n",
+                  _samples.size(), sum / n, p99, draws / n, maxDraws, triangles / n);
+    out << line;
 }
 
 void Host::DumpPrefs(std::ostream& out) const {

@@ -31,6 +31,14 @@ struct HostOptions {
     bool trace = false;
     bool dumpPrefs = false;
     bool dumpScene = false;
+    // The window (ignored headless).
+    int windowWidth = 1280;
+    int windowHeight = 720;
+    bool fullscreen = false;
+    // Windowed runs step real time unless a fixed frame time is asked for (pictures for tests).
+    bool fixedStep = false;
+    std::vector<std::pair<double, std::filesystem::path>> screenshots;  // game time, PNG file
+    bool stats = false;  // frame CPU time, draw calls and triangles, printed at exit
 };
 
 class Host {
@@ -53,6 +61,7 @@ public:
 
     void DumpPrefs(std::ostream& out) const;
     void DumpScene(std::ostream& out) const;
+    void PrintStats(std::ostream& out) const;
 
 private:
     struct Parts;
@@ -62,6 +71,12 @@ private:
     std::ostream* _err;
     std::unique_ptr<Parts> _parts;
     std::chrono::steady_clock::time_point _lastFrame{};
+    struct FrameSample {
+        double cpuMs;
+        int drawCalls;
+        long long triangles;
+    };
+    std::vector<FrameSample> _samples;
 };
 
 // "KEY=int:V" and friends, applied to `prefs`; false with `error` set when malformed.

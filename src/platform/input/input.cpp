@@ -56,6 +56,11 @@ float KeyTarget(const Input& input, const KeyAxis& axis) {
     return (any(axis.positive) ? 1.0f : 0.0f) - (any(axis.negative) ? 1.0f : 0.0f);
 }
 
+// Device fingers are told apart by SDL's id, scripted ones by their own.
+bool SameFinger(const std::optional<SDL_FingerID>& device, int finger, const auto& change) {
+    return device == change.device && (device || finger == change.finger);
+}
+
 float AxisValue(Sint16 value) { return std::clamp(static_cast<float>(value) / 32767.0f, -1.0f, 1.0f); }
 
 }  // namespace
@@ -102,8 +107,9 @@ void Input::Feed(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != kTouchMouseId)
-                _queue.emplace_back(MouseButtonChange{MouseButtonIndex(e.button.button), e.type == SDL_MOUSEBUTTONDOWN,
-                                                      {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
+                _queue.emplace_back(MouseButtonChange{
+                    MouseButtonIndex(e.button.button), e.type == SDL_MOUSEBUTTONDOWN,
+                    {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}});
             break;
         case SDL_MOUSEWHEEL:
             if (e.wheel.which != kTouchMouseId) _queue.emplace_back(WheelMove{{e.wheel.preciseX, e.wheel.preciseY}});
@@ -115,7 +121,8 @@ void Input::Feed(const SDL_Event& e) {
                 const TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::Began
                                          : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                                   : TouchPhase::Moved;
-                _queue.emplace_back(TouchChange{0, e.tfinger.fingerId, phase, Vec2{e.tfinger.x, e.tfinger.y} * _windowSize});
+                const Vec2 at = Vec2{e.tfinger.x, e.tfinger.y} * _windowSize;
+                _queue.emplace_back(TouchChange{0, e.tfinger.fingerId, phase, at});
             }
             break;
         case SDL_CONTROLLERDEVICEADDED: _gamepads.Open(e.cdevice.which); break;
@@ -145,15 +152,7 @@ void Input::Simulate(float) {
     std::vector<Event> events = std::exchange(_deferred, {});
     events.insert(events.end(), std::make_move_iterator(_queue.begin()), std::make_move_iterator(_queue.end()));
     _queue.clear();
-    for (Event& event : events) {
-        // Once a finger's event waits, its later ones wait behind it.
-        const auto* touch = std::get_if<TouchChange>(&event);
-        const bool blocked = touch && std::any_of(_deferred.begin(), _deferred.end(), [&](const Event& waiting) {
-            const auto& w = std::get<TouchChange>(waiting);
-            return w.device == touch->device && (touch->device || w.finger == touch->finger);
-        });
-        if (blocked || !Apply(event)) _deferred.push_back(std::move(event));
-    }
+    for (const Event& event : events) Apply(event);
     for (TouchRecord& r : _touches) {
         r.touch.deltaPosition = r.touch.position - r.frameStart;
         r.touch.phase = r.ended                                 ? TouchPhase::Ended
@@ -162,7 +161,8 @@ void Input::Simulate(float) {
                                                                 : TouchPhase::Stationary;
     }
     const float seconds = _engine->time().unscaledDeltaTime();
-    for (std::size_t i = 0; i < std::size(kKeyAxes); ++i) _keyAxes[i] = StepAxis(_keyAxes[i], KeyTarget(*this, kKeyAxes[i]), seconds);
+    for (std::size_t i = 0; i < std::size(kKeyAxes); ++i)
+        _keyAxes[i] = StepAxis(_keyAxes[i], KeyTarget(*this, kKeyAxes[i]), seconds);
     _eventSystem.Process(_engine->activeScene(), Pointers(), PrimaryPointer(), _windowSize);
 }
 
@@ -177,51 +177,46 @@ void Input::BeginFrame() {
     }
 }
 
-bool Input::Apply(const Event& event) {
-    return std::visit(
-        Overloaded{
-            [&](const KeyChange& e) {
-                _keys[e.name].Set(e.down);
-                return true;
-            },
-            [&](const PointerMove& e) {
-                MoveMouse(e.position, true);
-                _mouse.real = true;
-                return true;
-            },
-            [&](const MouseButtonChange& e) {
-                MoveMouse(e.position, true);
-                _mouse.real = true;
-                if (e.button >= 0 && e.button < static_cast<int>(_mouse.buttons.size()))
-                    _mouse.buttons[static_cast<std::size_t>(e.button)].Set(e.down);
-                return true;
-            },
-            [&](const WheelMove& e) {
-                _mouse.scroll += e.delta;
-                _mouse.real = true;
-                return true;
-            },
-            [&](const TouchChange& e) { return ApplyTouch(e); },
-            [&](const PadAxis& e) {
-                if (e.axis >= 0 && e.axis < SDL_CONTROLLER_AXIS_MAX) _pads[e.pad].axes[static_cast<std::size_t>(e.axis)] = e.value;
-                return true;
-            },
-            [&](const PadButton& e) {
-                SetPadButton(e.pad, e.button, e.down);
-                return true;
-            },
-            [&](const PadRemoved& e) {
-                for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) SetPadButton(e.pad, b, false);
-                _pads.erase(e.pad);
-                return true;
-            },
-            [&](const FocusLost&) {
-                for (auto& [name, key] : _keys) key.Set(false);
-                for (ButtonState& b : _mouse.buttons) b.Set(false);
-                return true;
-            },
-        },
-        event);
+void Input::Apply(const Event& event) {
+    std::visit(Overloaded{
+                   [&](const KeyChange& e) { _keys[e.name].Set(e.down); },
+                   [&](const PointerMove& e) {
+                       MoveMouse(e.position, true);
+                       _mouse.real = true;
+                   },
+                   [&](const MouseButtonChange& e) {
+                       MoveMouse(e.position, true);
+                       _mouse.real = true;
+                       if (e.button >= 0 && e.button < static_cast<int>(_mouse.buttons.size()))
+                           _mouse.buttons[static_cast<std::size_t>(e.button)].Set(e.down);
+                   },
+                   [&](const WheelMove& e) {
+                       _mouse.scroll += e.delta;
+                       _mouse.real = true;
+                   },
+                   [&](const TouchChange& e) {
+                       // Once a finger's change waits, its later ones wait behind it.
+                       const bool waiting = std::any_of(_deferred.begin(), _deferred.end(), [&](const Event& d) {
+                           const auto& w = std::get<TouchChange>(d);
+                           return SameFinger(w.device, w.finger, e);
+                       });
+                       if (waiting || !ApplyTouch(e)) _deferred.emplace_back(e);
+                   },
+                   [&](const PadAxis& e) {
+                       if (e.axis >= 0 && e.axis < SDL_CONTROLLER_AXIS_MAX)
+                           _pads[e.pad].axes[static_cast<std::size_t>(e.axis)] = e.value;
+                   },
+                   [&](const PadButton& e) { SetPadButton(e.pad, e.button, e.down); },
+                   [&](const PadRemoved& e) {
+                       for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) SetPadButton(e.pad, b, false);
+                       _pads.erase(e.pad);
+                   },
+                   [&](const FocusLost&) {
+                       for (auto& [name, key] : _keys) key.Set(false);
+                       for (ButtonState& b : _mouse.buttons) b.Set(false);
+                   },
+               },
+               event);
 }
 
 void Input::MoveMouse(Vec2 position, bool moves) {
@@ -231,20 +226,24 @@ void Input::MoveMouse(Vec2 position, bool moves) {
 
 Input::TouchRecord* Input::FindTouch(const TouchChange& change) {
     for (TouchRecord& r : _touches)
-        if (!r.ended && r.device == change.device && (change.device || r.touch.fingerId == change.finger)) return &r;
+        if (!r.ended && SameFinger(r.device, r.touch.fingerId, change)) return &r;
     return nullptr;
 }
 
 int Input::FreeFingerId() const {
+    auto used = [&](int id) {
+        return std::any_of(_touches.begin(), _touches.end(), [&](const TouchRecord& r) { return r.touch.fingerId == id; });
+    };
     int id = 0;
-    while (std::any_of(_touches.begin(), _touches.end(), [&](const TouchRecord& r) { return r.touch.fingerId == id; })) ++id;
+    while (used(id)) ++id;
     return id;
 }
 
 bool Input::ApplyTouch(const TouchChange& change) {
     TouchRecord* r = FindTouch(change);
     if (change.phase == TouchPhase::Began && !r) {
-        const bool driver = std::none_of(_touches.begin(), _touches.end(), [](const TouchRecord& t) { return t.drivesMouse && !t.ended; });
+        const bool driver =
+            std::none_of(_touches.begin(), _touches.end(), [](const TouchRecord& t) { return t.drivesMouse && !t.ended; });
         _touches.push_back(TouchRecord{
             .touch = {.fingerId = change.device ? FreeFingerId() : change.finger, .position = change.position},
             .device = change.device,
@@ -309,25 +308,17 @@ float Input::ReadAxis(std::string_view name, bool raw) const {
     return 0.0f;
 }
 
-bool Input::GetKey(std::string_view name) const {
+const Input::ButtonState& Input::Key(std::string_view name) const {
+    static constexpr ButtonState kNeverPressed;
     auto it = _keys.find(name);
-    return it != _keys.end() && it->second.held;
-}
-bool Input::GetKeyDown(std::string_view name) const {
-    auto it = _keys.find(name);
-    return it != _keys.end() && it->second.down;
-}
-bool Input::GetKeyUp(std::string_view name) const {
-    auto it = _keys.find(name);
-    return it != _keys.end() && it->second.up;
+    return it == _keys.end() ? kNeverPressed : it->second;
 }
 
-const Input::ButtonState* Input::MouseButton(int button) const {
-    return button >= 0 && button < static_cast<int>(_mouse.buttons.size()) ? &_mouse.buttons[static_cast<std::size_t>(button)] : nullptr;
+const Input::ButtonState& Input::MouseButton(int button) const {
+    static constexpr ButtonState kNoSuchButton;
+    const bool known = button >= 0 && button < static_cast<int>(_mouse.buttons.size());
+    return known ? _mouse.buttons[static_cast<std::size_t>(button)] : kNoSuchButton;
 }
-bool Input::GetMouseButton(int button) const { return MouseButton(button) && MouseButton(button)->held; }
-bool Input::GetMouseButtonDown(int button) const { return MouseButton(button) && MouseButton(button)->down; }
-bool Input::GetMouseButtonUp(int button) const { return MouseButton(button) && MouseButton(button)->up; }
 
 std::vector<PointerSample> Input::Pointers() const {
     std::vector<PointerSample> pointers;
@@ -335,7 +326,8 @@ std::vector<PointerSample> Input::Pointers() const {
         const ButtonState& b = _mouse.buttons[0];
         pointers.push_back({kMousePointer, _mouse.position, b.down, b.up, b.held, false});
     }
-    for (const TouchRecord& r : _touches) pointers.push_back({r.touch.fingerId, r.touch.position, r.began, r.ended, !r.ended, r.ended});
+    for (const TouchRecord& r : _touches)
+        pointers.push_back({r.touch.fingerId, r.touch.position, r.began, r.ended, !r.ended, r.ended});
     return pointers;
 }
 

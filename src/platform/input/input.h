@@ -30,6 +30,7 @@
 //   "Left Trigger"/"Right Trigger"  gamepad triggers, 0..1
 // An unknown name reads 0 and warns once. ForceAxis holds any name at a value.
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -79,12 +80,12 @@ public:
     void SetWindowSize(Vec2 size);
 
     // --- reading, from step 3 of a frame on
-    bool GetKey(std::string_view name) const;
-    bool GetKeyDown(std::string_view name) const;
-    bool GetKeyUp(std::string_view name) const;
-    bool GetMouseButton(int button) const;
-    bool GetMouseButtonDown(int button) const;
-    bool GetMouseButtonUp(int button) const;
+    bool GetKey(std::string_view name) const { return Key(name).held; }
+    bool GetKeyDown(std::string_view name) const { return Key(name).down; }
+    bool GetKeyUp(std::string_view name) const { return Key(name).up; }
+    bool GetMouseButton(int button) const { return MouseButton(button).held; }
+    bool GetMouseButtonDown(int button) const { return MouseButton(button).down; }
+    bool GetMouseButtonUp(int button) const { return MouseButton(button).up; }
     Vec2 mousePosition() const { return _mouse.position; }
     Vec2 mouseScrollDelta() const { return _mouse.scroll; }  // y positive away from the player
     int touchCount() const { return static_cast<int>(_touches.size()); }
@@ -95,6 +96,7 @@ public:
     EventSystem& eventSystem() { return _eventSystem; }
     const EventSystem& eventSystem() const { return _eventSystem; }
 
+    // Step 3: applies what arrived, eases the axes and runs the frame's pointer events.
     void Simulate(float gameSeconds) override;
 
 private:
@@ -130,13 +132,14 @@ private:
                                PadRemoved, FocusLost>;
 
     void BeginFrame();
-    // False when the event waits for the next frame.
-    bool Apply(const Event& event);
+    void Apply(const Event& event);
+    // False when the change waits for the next frame.
     bool ApplyTouch(const TouchChange& change);
     void SetPadButton(SDL_JoystickID pad, int button, bool down);
     // `moves`: the change counts as pointer movement ("Mouse X", "Mouse Y").
     void MoveMouse(Vec2 position, bool moves);
-    const ButtonState* MouseButton(int button) const;
+    const ButtonState& Key(std::string_view name) const;
+    const ButtonState& MouseButton(int button) const;
     TouchRecord* FindTouch(const TouchChange& change);
     int FreeFingerId() const;
     float Stick(int axis) const;

@@ -262,6 +262,8 @@ void PhysicsWorld::SetInput(VehicleId id, float throttle, float steering, bool h
     _impl->Vehicle(id).SetInput(throttle, steering, handbrake);
 }
 
+void PhysicsWorld::SetEnginePower(VehicleId id, float power) { _impl->Vehicle(id).SetEnginePower(power); }
+
 float PhysicsWorld::SpeedKmh(VehicleId id) const { return _impl->Vehicle(id).SpeedKmh(); }
 
 WheelState PhysicsWorld::Wheel(VehicleId id, int wheelIndex) const {

@@ -77,6 +77,8 @@ public:
     // throttle -1..1 (below 0 brakes while rolling forward, then reverses), steering -1..1 (above 0
     // turns right, toward +X); used from the next step on.
     void SetInput(VehicleId id, float throttle, float steering, bool handbrake);
+    // Scales the drive from the next step on, like VehicleDesc::enginePower; brakes are not affected.
+    void SetEnginePower(VehicleId id, float power);
     // Along the car's heading; negative while reversing.
     float SpeedKmh(VehicleId id) const;
     WheelState Wheel(VehicleId id, int wheelIndex) const;

@@ -1,6 +1,7 @@
 #include "platform/render/components.h"
 
 #include "platform/render/camera.h"
+#include "platform/render/effects.h"
 
 namespace platform {
 
@@ -64,6 +65,9 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Add<Light>();
     registry.Add<Projector>();
     registry.Add<RenderSettings>();
+    registry.Add<BloomEffect>();
+    registry.Add<LightShaftsEffect>();
+    registry.Add<ParticleSystem>();
 }
 
 }  // namespace platform

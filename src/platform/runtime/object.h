@@ -21,7 +21,7 @@ class Component;
 class Engine;
 class GameObject;
 class Scene;
-struct Collider;
+class Collider;
 struct Collision;
 
 enum class Space { Self, World };

@@ -41,7 +41,7 @@ struct Placement {
     }
 };
 
-// What an object passes on to its children.
+// An object's rect, and what it has from the objects above it.
 struct Inherited {
     UiRect local;  // its rect in its own local units
     Placement placement;
@@ -61,7 +61,7 @@ class Builder {
 public:
     Builder(const CanvasSpace& space, std::vector<UiElement>& out) : _space(&space), _out(&out) {}
 
-    void Object(GameObject& object, Inherited state) {
+    void Visit(GameObject& object, Inherited state) {
         for (const CanvasGroup* g : object.GetComponents<CanvasGroup>())
             if (g->enabled()) {
                 state.alpha *= g->alpha;
@@ -71,10 +71,11 @@ public:
         Emit(object, state);
         for (Transform* child : object.transform().children()) {
             GameObject& c = child->gameObject();
-            if (c.activeInHierarchy()) Object(c, ChildState(c, state));
+            if (c.activeInHierarchy()) Visit(c, ChildState(c, state));
         }
     }
 
+private:
     static Inherited ChildState(const GameObject& child, const Inherited& parent) {
         Inherited state = parent;
         const RectTransform* rt = EnabledComponent<RectTransform>(child);
@@ -87,7 +88,6 @@ public:
         return state;
     }
 
-private:
     void Emit(GameObject& object, const Inherited& state) {
         const UiRect rect = _space->ToWindow(state.placement.Apply(state.local));
         const bool disabled = state.button && !state.button->IsInteractable();
@@ -148,7 +148,7 @@ std::vector<UiElement> LayoutUi(const Scene& scene, Vec2 windowSize) {
     std::vector<UiElement> elements;
     for (const auto& [object, canvas] : canvases) {
         const CanvasSpace space(windowSize, canvas->matchWidthOrHeight);
-        Builder(space, elements).Object(*object, Inherited{.local = space.rect()});
+        Builder(space, elements).Visit(*object, Inherited{.local = space.rect()});
     }
     return elements;
 }

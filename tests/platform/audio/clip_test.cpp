@@ -85,13 +85,13 @@ TEST(Wav, WrittenFilesReadBackThroughTheLibrary) {
         WavFile file;
         std::vector<float> expected;
     };
-    const std::vector<Case> cases = {
-        {"mono16.wav", {.sampleRate = 44100, .samples = Pcm16({0, 16384, -32768, 32767})},
+    const Case cases[] = {
+        {"mono16.wav", WavFile{.sampleRate = 44100, .samples = Pcm16({0, 16384, -32768, 32767})},
          {0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f}},
-        {"stereo_float.wav", {.encoding = 3, .channels = 2, .bits = 32, .samples = Float32({0.25f, -0.75f, 1.5f, 0.0f}),
-                              .listChunk = true},
+        {"stereo_float.wav",
+         WavFile{.encoding = 3, .channels = 2, .bits = 32, .samples = Float32({0.25f, -0.75f, 1.5f, 0.0f}), .listChunk = true},
          {0.25f, -0.75f, 1.5f, 0.0f}},
-        {"extensible.wav", {.encoding = 3, .bits = 32, .samples = Float32({-0.5f, 0.125f}), .extensible = true},
+        {"extensible.wav", WavFile{.encoding = 3, .bits = 32, .samples = Float32({-0.5f, 0.125f}), .extensible = true},
          {-0.5f, 0.125f}},
     };
     test::TempDir assets;

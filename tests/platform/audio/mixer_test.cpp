@@ -146,7 +146,9 @@ TEST(Mixer, ChangesRampAcrossOneBufferWithoutAJump) {
         EXPECT_EQ(voices[0].ended, c.ends);
         const double held = voices[0].cursor;
         EXPECT_NEAR(Mean(Render(voices, kBuffer), 0), 0.0f, 1e-6f);
-        if (c.what == std::string_view("pause")) EXPECT_EQ(voices[0].cursor, held) << "a paused voice keeps its place";
+        if (c.what == std::string_view("pause")) {
+            EXPECT_EQ(voices[0].cursor, held) << "a paused voice keeps its place";
+        }
     }
 }
 

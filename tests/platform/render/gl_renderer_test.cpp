@@ -58,6 +58,8 @@ glm::vec3 PixelAt(const Image& image, glm::ivec2 at) {
     return sum / 9.0f;
 }
 
+std::string Where(glm::ivec2 p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+
 float Brightness(glm::vec3 c) { return (c.r + c.g + c.b) / 3.0f; }
 
 Camera LookingAt(glm::vec3 from, glm::vec3 target, glm::vec3 up = {0.0f, 1.0f, 0.0f}) {
@@ -327,7 +329,7 @@ TEST_P(GlRendererTest, CameraWithATransparentClearOverlaysTheCamerasBeforeIt) {
     EXPECT_NEAR(centre.r, 0.3f * 255.0f, 4.0f);
     EXPECT_LT(centre.g, 2.0f);
     for (const glm::ivec2 p : {glm::ivec2(10, 10), glm::ivec2(300, 200), glm::ivec2(40, 180)}) {
-        EXPECT_LT(glm::distance(PixelAt(both, p), PixelAt(alone, p)), 1.0f) << p.x << "," << p.y;
+        EXPECT_LT(glm::distance(PixelAt(both, p), PixelAt(alone, p)), 1.0f) << Where(p);
     }
 }
 
@@ -352,8 +354,8 @@ TEST_P(GlRendererTest, RadialFillDrawsTheSweptPartFromTheTopClockwise) {
     for (const Case& c : cases) {
         frame.ui = {UiQuad{.rect = rect, .color = {0.0f, 1.0f, 0.0f, 1.0f}, .radialFill = c.fill}};
         const Image image = Draw(frame, "radial_" + std::to_string(static_cast<int>(c.fill * 100)));
-        for (const glm::ivec2 p : c.drawn) EXPECT_GT(PixelAt(image, p).g, 250.0f) << c.fill << " at " << p.x << "," << p.y;
-        for (const glm::ivec2 p : c.empty) EXPECT_LT(PixelAt(image, p).g, 5.0f) << c.fill << " at " << p.x << "," << p.y;
+        for (const glm::ivec2 p : c.drawn) EXPECT_GT(PixelAt(image, p).g, 250.0f) << c.fill << " at " << Where(p);
+        for (const glm::ivec2 p : c.empty) EXPECT_LT(PixelAt(image, p).g, 5.0f) << c.fill << " at " << Where(p);
     }
 }
 
@@ -384,7 +386,7 @@ TEST_P(GlRendererTest, UiQuadsShowTheirTexture) {
     };
     const Image image = Draw(frame, "ui_textures");
     const auto is = [&](glm::ivec2 at, glm::vec3 expected) {
-        EXPECT_LT(glm::distance(PixelAt(image, at), expected), 3.0f) << "at " << at.x << "," << at.y;
+        EXPECT_LT(glm::distance(PixelAt(image, at), expected), 3.0f) << "at " << Where(at);
     };
     // Image rows run top to bottom, and so does the quad.
     is({26, 26}, {255, 0, 0});

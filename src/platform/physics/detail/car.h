@@ -32,6 +32,7 @@ public:
 
     BodyId Chassis() const { return _desc.chassis; }
     void SetInput(float throttle, float steering, bool handbrake);
+    void SetEnginePower(float power) { _desc.enginePower = power; }
     void BeforeStep();
     // Puts the wheels where the chassis ended the step.
     void AfterStep();

@@ -373,7 +373,9 @@ private:
         for (std::size_t c = 0; c < _plan.cameras.size(); ++c) {
             const CameraPlan& camera = _plan.cameras[c];
             _slices[c].shadow = _streamRecords.size();
-            for (const std::uint32_t i : camera.shadowCasters.instances) _streamRecords.push_back(Record(frame.meshes[i]));
+            for (const std::uint32_t i : camera.shadowCasters.instances) {
+                _streamRecords.push_back(Record(frame.meshes[i]));
+            }
             _slices[c].transparent = _streamRecords.size();
             for (const std::uint32_t i : camera.transparent) _streamRecords.push_back(Record(frame.meshes[i]));
         }
@@ -434,7 +436,8 @@ private:
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
-    void SetLighting(const Frame& frame, const Camera& camera, const CameraPlan& plan, const glm::mat4& viewProjection) {
+    void SetLighting(const Frame& frame, const Camera& camera, const CameraPlan& plan,
+                     const glm::mat4& viewProjection) {
         const Sun& sun = frame.sun;
         const float length = glm::length(sun.direction);
         _lit.Use();
@@ -449,15 +452,17 @@ private:
             const glm::mat4 toTexture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) *
                                         glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
             _lit.Set("uShadowMatrix", toTexture * plan.shadow->viewProjection);
-            _lit.Set("uShadow", glm::vec4(std::clamp(sun.shadowStrength, 0.0f, 1.0f), 1.0f / static_cast<float>(_shadowSize),
-                                          plan.shadow->texelSize * 1.5f, std::min(sun.shadowDistance, camera.farPlane)));
+            _lit.Set("uShadow", glm::vec4(std::clamp(sun.shadowStrength, 0.0f, 1.0f),
+                                          1.0f / static_cast<float>(_shadowSize), plan.shadow->texelSize * 1.5f,
+                                          std::min(sun.shadowDistance, camera.farPlane)));
         } else {
             _lit.Set("uShadow", glm::vec4(0.0f));
         }
         gl::BindTarget(1, _shadowMap.texture.Name());
     }
 
-    void DrawCamera(const Frame& frame, const CameraPlan& plan, gl::CameraTargets& targets, const CameraSlices& slices) {
+    void DrawCamera(const Frame& frame, const CameraPlan& plan, gl::CameraTargets& targets,
+                    const CameraSlices& slices) {
         const Camera& camera = frame.cameras[plan.camera];
         targets.Fit(plan, _hdr);
         const glm::mat4 viewProjection = plan.projection * plan.view;

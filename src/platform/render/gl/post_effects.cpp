@@ -22,7 +22,8 @@ void DrawInto(const ColorTarget& target, Stats& stats) {
 }  // namespace
 
 PostEffects::PostEffects(std::string_view header)
-    : _bright("bloom bright", header, {shaders::kFullScreenVertex}, {shaders::kBoxSample, shaders::kBloomBrightFragment}),
+    : _bright("bloom bright", header, {shaders::kFullScreenVertex},
+              {shaders::kBoxSample, shaders::kBloomBrightFragment}),
       _resample("bloom resample", header, {shaders::kFullScreenVertex},
                 {shaders::kBoxSample, shaders::kBloomResampleFragment}),
       _shaftMask("shaft mask", header, {shaders::kFullScreenVertex}, {shaders::kShaftMaskFragment}),

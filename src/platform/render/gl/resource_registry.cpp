@@ -33,7 +33,8 @@ auto* Find(Map& map, std::uint32_t id) {
 }  // namespace
 
 bool IsWellFormed(const Image& image) {
-    return !image.Empty() && image.rgba.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
+    const auto pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    return !image.Empty() && image.rgba.size() == pixels * 4;
 }
 
 MeshId ResourceRegistry::AddMesh(const MeshData& mesh) {
@@ -48,7 +49,8 @@ const MeshInfo* ResourceRegistry::Mesh(MeshId mesh) const { return Find(_meshes,
 
 TextureId ResourceRegistry::AddTexture(const Image& image) {
     const TextureId id{_nextTexture++};
-    _textures.emplace(id.value, TextureInfo{IsWellFormed(image) ? glm::ivec2(image.width, image.height) : glm::ivec2(1)});
+    const glm::ivec2 size = IsWellFormed(image) ? glm::ivec2(image.width, image.height) : glm::ivec2(1);
+    _textures.emplace(id.value, TextureInfo{size});
     return id;
 }
 

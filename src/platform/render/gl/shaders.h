@@ -70,8 +70,10 @@ float SunVisibility(vec3 normal, float distanceToCamera) {
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
     // Four bilinear compares: a soft 4x4 footprint.
     float o = uShadow.y * 0.75;
-    float lit = texture(uShadowMap, vec3(s.xy + vec2(-o, -o), s.z)) + texture(uShadowMap, vec3(s.xy + vec2(o, -o), s.z)) +
-                texture(uShadowMap, vec3(s.xy + vec2(-o, o), s.z)) + texture(uShadowMap, vec3(s.xy + vec2(o, o), s.z));
+    float lit = texture(uShadowMap, vec3(s.xy + vec2(-o, -o), s.z)) +
+                texture(uShadowMap, vec3(s.xy + vec2(o, -o), s.z)) +
+                texture(uShadowMap, vec3(s.xy + vec2(-o, o), s.z)) +
+                texture(uShadowMap, vec3(s.xy + vec2(o, o), s.z));
     // Fade out towards the shadow distance instead of ending in a hard line.
     float fade = clamp((uShadow.w - distanceToCamera) / (0.1 * uShadow.w), 0.0, 1.0);
     return 1.0 - uShadow.x * fade * (1.0 - lit * 0.25);

@@ -1,0 +1,20 @@
+#include "menu/menu.h"
+
+#include "platform/runtime/registry.h"
+
+namespace Kelvaro::Menu {
+
+void RegisterMenuComponents(platform::ComponentRegistry& registry) {
+    registry.Add<CarSelection>();
+    registry.Add<CarInfoLabels>();
+    registry.Add<BuyButton>();
+    registry.Add<BuyCarButton>();
+    registry.Add<::Lock>();
+    registry.Add<PurchaseDialog>();
+    registry.Add<DollarWallet>();
+    registry.Add<NotEnoughDollarsNotice>();
+    registry.Add<::CarLoad>();
+    registry.Add<::ColorPicker>();
+}
+
+}  // namespace Kelvaro::Menu

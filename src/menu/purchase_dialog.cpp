@@ -1,0 +1,50 @@
+#include "menu/purchase_dialog.h"
+
+#include <utility>
+
+#include "core/car_data.h"
+#include "core/events.h"
+#include "menu/car_selection.h"
+#include "menu/wallet.h"
+
+namespace Kelvaro::Menu {
+namespace {
+
+using Question = Callback<void(std::int32_t, Callback<void(bool)>)>;
+
+}  // namespace
+
+void PurchaseDialog::Reflect(platform::TypeBuilder<PurchaseDialog>& type) {
+    type.Base<PopUp>()
+        .Field("_carSelection", &PurchaseDialog::_carSelection)
+        .Field("_title", &PurchaseDialog::_title)
+        .Field("_price", &PurchaseDialog::_price)
+        .Operation("Confirm", &PurchaseDialog::Confirm)
+        .Operation("Cancel", &PurchaseDialog::Cancel);
+}
+
+void PurchaseDialog::Awake() { MenuUIEvents::OnPurchaseConfirmation.Subscribe(Question::Bind<&PurchaseDialog::Ask>(this)); }
+
+void PurchaseDialog::Start() { DisablePopUp(); }
+
+void PurchaseDialog::OnDestroy() {
+    MenuUIEvents::OnPurchaseConfirmation.Unsubscribe(Question::Bind<&PurchaseDialog::Ask>(this));
+}
+
+void PurchaseDialog::Ask(std::int32_t price, Callback<void(bool)> reply) {
+    // A new question closes the one still open: that one was not confirmed.
+    Answer(false);
+    _reply = std::move(reply);
+    const CarData* car = _carSelection ? _carSelection->CurrentCar() : nullptr;
+    if (_title) _title->text = car && !car->Name.empty() ? "Buy the " + car->Name + "?" : "Buy this car?";
+    if (_price) _price->text = FormatDollars(price);
+    EnablePopUp();
+}
+
+void PurchaseDialog::Answer(bool confirmed) {
+    DisablePopUp();
+    // Taken out first: the reply may ask again.
+    if (const Callback<void(bool)> reply = std::exchange(_reply, {})) reply(confirmed);
+}
+
+}  // namespace Kelvaro::Menu

@@ -1,0 +1,73 @@
+#include "menu/rate_prompt.h"
+
+#include "core/events.h"
+#include "core/pref_keys.h"
+#include "platform/app/application.h"
+#include "platform/prefs/preference_store.h"
+
+namespace Kelvaro::Menu {
+
+void Star::Reflect(platform::TypeBuilder<Star>& type) {
+    type.Field("_defaultStar", &Star::_defaultStar)
+        .Field("_activeStar", &Star::_activeStar)
+        .Field("_starNumber", &Star::_starNumber)
+        .Operation("SetDefaultState", &Star::SetDefaultState)
+        .Operation("SetActiveState", &Star::SetActiveState)
+        .Operation("SendNumber", &Star::SendNumber);
+}
+
+void Star::Start() {
+    _image = gameObject().GetComponent<platform::Image>();
+    SetDefaultState();
+}
+
+void Star::SetDefaultState() {
+    if (platform::Image* image = _image.get()) image->sprite = _defaultStar;
+}
+
+void Star::SetActiveState() {
+    if (platform::Image* image = _image.get()) image->sprite = _activeStar;
+}
+
+void Star::SendNumber() { MenuUIEvents::SendStarChanged(_starNumber); }
+
+void RateButton::Start() { MenuUIEvents::OnStarChanged.Subscribe(Callback<void(std::int32_t)>::Bind<&RateButton::SetStars>(this)); }
+
+void RateButton::OnDestroy() {
+    MenuUIEvents::OnStarChanged.Unsubscribe(Callback<void(std::int32_t)>::Bind<&RateButton::SetStars>(this));
+}
+
+void RateButton::SetStars(std::int32_t stars) { _stars = stars; }
+
+void RatePopUp::Reflect(platform::TypeBuilder<RatePopUp>& type) {
+    type.Field("GarageMainButton", &RatePopUp::GarageMainButton);
+}
+
+void RatePopUp::Awake() {
+    lounch = engine().prefs().GetInt(PrefKeys::Countlounch, 0);
+    if (lounch != 0) gameObject().SetActive(false);
+}
+
+void RatePopUp::OnDisable() {
+    if (platform::GameObject* button = GarageMainButton.get()) button->SetActive(true);
+}
+
+void LinkButton::Reflect(platform::TypeBuilder<LinkButton>& type) {
+    type.Field("_link", &LinkButton::_link)
+        .Operation("Open", &LinkButton::Open)
+        .Operation("OpenRatePage", &LinkButton::OpenRatePage);
+}
+
+// The platform opens only http, https and market links, and never through a shell.
+void LinkButton::Open() { engine().app().OpenURL(_link); }
+
+void LinkButton::OpenRatePage() { engine().app().OpenURL(std::string(StorePagePrefix) + engine().app().identifier()); }
+
+void RegisterRatePromptComponents(platform::ComponentRegistry& registry) {
+    registry.Add<Star>();
+    registry.Add<RateButton>();
+    registry.Add<RatePopUp>();
+    registry.Add<LinkButton>();
+}
+
+}  // namespace Kelvaro::Menu

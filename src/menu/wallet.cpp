@@ -1,0 +1,105 @@
+#include "menu/wallet.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "core/events.h"
+#include "platform/prefs/preference_store.h"
+
+namespace Kelvaro::Menu {
+namespace {
+
+using Listener = Callback<void()>;
+using PurchaseListener = Callback<void(std::int32_t, Callback<void(bool)>)>;
+
+}  // namespace
+
+std::string FormatDollars(int amount) {
+    const std::string digits = std::to_string(std::llabs(static_cast<long long>(amount)));
+    std::string text = amount < 0 ? "-$" : "$";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+void DollarWallet::Reflect(platform::TypeBuilder<DollarWallet>& type) {
+    type.Field("_startingBalance", &DollarWallet::_startingBalance)
+        .Field("_levelRewards", &DollarWallet::_levelRewards)
+        .Field("_label", &DollarWallet::_label)
+        .Operation("PayLevelReward", &DollarWallet::PayLevelReward);
+}
+
+void DollarWallet::Awake() {
+    auto& prefs = engine().prefs();
+    if (!prefs.HasKey(DollarsKey)) prefs.SetInt(DollarsKey, _startingBalance);
+    if (_label) _label->text = FormatDollars(Balance());
+}
+
+void DollarWallet::OnEnable() {
+    CurrencyEvents::BuyOperation.Subscribe(PurchaseListener::Bind<&DollarWallet::TryBuy>(this));
+}
+
+void DollarWallet::OnDisable() {
+    CurrencyEvents::BuyOperation.Unsubscribe(PurchaseListener::Bind<&DollarWallet::TryBuy>(this));
+}
+
+int DollarWallet::Balance() const { return engine().prefs().GetInt(DollarsKey, 0); }
+
+void DollarWallet::TryBuy(std::int32_t price, Callback<void(bool)> reply) {
+    const int balance = Balance();
+    if (price < 0 || price > balance) {
+        if (reply) reply(false);
+        if (price >= 0) CurrencyEvents::SendDollarsDeficient();
+        return;
+    }
+    Store(balance - price);
+    if (reply) reply(true);
+    CurrencyEvents::SendDollarsSuccesfull();
+    CurrencyEvents::SendDollarsChanged(Balance());
+}
+
+void DollarWallet::PayLevelReward(int stars) {
+    if (_levelRewards.empty()) return;
+    const auto slot = static_cast<std::size_t>(std::clamp(stars, 0, static_cast<int>(_levelRewards.size()) - 1));
+    const int reward = std::max(_levelRewards[slot], 0);
+    // A long career must not wrap the balance round to a debt.
+    const long long sum = static_cast<long long>(Balance()) + reward;
+    Store(static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max())));
+    CurrencyEvents::SendDollarsAdded(reward);
+    CurrencyEvents::SendDollarsChanged(Balance());
+}
+
+void DollarWallet::Store(int balance) {
+    engine().prefs().SetInt(DollarsKey, balance);
+    if (_label) _label->text = FormatDollars(balance);
+}
+
+void NotEnoughDollarsNotice::Reflect(platform::TypeBuilder<NotEnoughDollarsNotice>& type) {
+    type.Base<PopUp>().Field("_seconds", &NotEnoughDollarsNotice::_seconds).Operation("Show", &NotEnoughDollarsNotice::Show);
+}
+
+void NotEnoughDollarsNotice::Awake() {
+    CurrencyEvents::OnDollarsDeficient.Subscribe(Listener::Bind<&NotEnoughDollarsNotice::Show>(this));
+}
+
+void NotEnoughDollarsNotice::Start() { DisablePopUp(); }
+
+void NotEnoughDollarsNotice::OnDestroy() {
+    CurrencyEvents::OnDollarsDeficient.Unsubscribe(Listener::Bind<&NotEnoughDollarsNotice::Show>(this));
+}
+
+void NotEnoughDollarsNotice::Show() {
+    EnablePopUp();
+    StopAllRoutines();
+    StartRoutine(HideLater());
+}
+
+platform::TimedRoutine NotEnoughDollarsNotice::HideLater() {
+    co_await platform::WaitForSecondsRealtime{_seconds};
+    DisablePopUp();
+}
+
+}  // namespace Kelvaro::Menu

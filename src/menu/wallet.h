@@ -1,0 +1,63 @@
+#pragma once
+// The player's dollars: the one owner of the balance, kept in the preference store under
+// "Dollars". It pays for purchases (CurrencyEvents.BuyOperation) and receives level
+// rewards; nothing else writes the balance.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/callback.h"
+#include "core/popup.h"
+#include "platform/runtime/engine.h"
+#include "platform/ui/ui.h"
+
+namespace Kelvaro::Menu {
+
+// "$12,500"
+std::string FormatDollars(int amount);
+
+class DollarWallet : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "Kelvaro::Menu::DollarWallet";
+    static void Reflect(platform::TypeBuilder<DollarWallet>& type);
+
+    static constexpr std::string_view DollarsKey = "Dollars";
+
+    int Balance() const;
+    // Pays the reward of a finished level by its stars (0 to 3).
+    void PayLevelReward(int stars);
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    // Takes the price when the balance covers it; replies with the outcome.
+    void TryBuy(std::int32_t price, Callback<void(bool)> reply);
+    void Store(int balance);
+
+    int _startingBalance = 0;          // the balance of a first run
+    std::vector<int> _levelRewards;    // dollars by stars earned: 0, 1, 2, 3
+    platform::Ref<platform::Text> _label;
+};
+
+// Tells the player a purchase failed for want of dollars; hides itself after a while.
+class NotEnoughDollarsNotice : public PopUp {
+public:
+    static constexpr std::string_view TypeName = "Kelvaro::Menu::NotEnoughDollarsNotice";
+    static void Reflect(platform::TypeBuilder<NotEnoughDollarsNotice>& type);
+
+    void Show();
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    platform::TimedRoutine HideLater();
+
+    float _seconds = 2.0f;  // real time, so a paused game still clears it
+};
+
+}  // namespace Kelvaro::Menu

@@ -1,0 +1,307 @@
+#include "platform/render/render_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/app/application.h"
+#include "platform/app/log.h"
+#include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/render/components.h"
+#include "platform/render/effects.h"
+#include "platform/render/gl/gl_renderer.h"
+#include "platform/render/gltf_loader.h"
+#include "platform/render/null_renderer.h"
+#include "platform/render/png_io.h"
+#include "platform/render/sprites.h"
+#include "platform/ui/layout.h"
+#include "platform/window/window.h"
+
+namespace platform {
+namespace {
+
+render::Material ToRender(const Material& m, render::TextureId texture) {
+    render::Material out;
+    out.color = m.color;
+    out.texture = texture;
+    out.textureOffset = m.textureOffset;
+    out.textureScale = m.textureScale;
+    out.emissive = Vec3(m.emissive);
+    out.blend = m.color.a < 0.999f ? render::Blend::Alpha : render::Blend::Opaque;
+    return out;
+}
+
+// Where the sun sits on screen, for the light shafts: far along the direction it shines from.
+Vec2 SunOnScreen(const render::Camera& camera, const Vec3& sunDirection, float aspect) {
+    const Vec3 far = camera.position - glm::normalize(sunDirection) * camera.farPlane * 0.5f;
+    const Vec4 clip = render::ProjectionMatrix(camera, aspect) * render::ViewMatrix(camera) * Vec4(far, 1.0f);
+    if (clip.w <= 0.0f) return {0.5f, 1.2f};
+    return {clip.x / clip.w * 0.5f + 0.5f, clip.y / clip.w * 0.5f + 0.5f};
+}
+
+std::vector<std::filesystem::path> FontCandidates(const std::filesystem::path& assets, bool bold) {
+    const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
+    return {assets / "fonts" / name, std::filesystem::path("/usr/share/fonts/truetype/dejavu") / name};
+}
+
+}  // namespace
+
+RenderSystem::RenderSystem(Engine& engine, const DisplayOptions& options)
+    : _engine(&engine), _windowSize(static_cast<float>(options.width), static_cast<float>(options.height)) {
+    if (options.headless) {
+        _renderer = std::make_unique<render::NullRenderer>();
+        _drawableSize = _windowSize;
+        return;
+    }
+    WindowOptions windowOptions;
+    windowOptions.width = options.width;
+    windowOptions.height = options.height;
+    windowOptions.fullscreen = options.fullscreen;
+    _window = std::make_unique<Window>(windowOptions);
+    _renderer = std::make_unique<render::GlRenderer>();
+    _windowSize = Vec2(_window->Size());
+    _drawableSize = Vec2(_window->DrawableSize());
+    if (Input* input = engine.subsystem<Input>()) input->SetWindowSize(_windowSize);
+}
+
+// The renderer's GL objects go before the window's context.
+RenderSystem::~RenderSystem() { _renderer.reset(); }
+
+void RenderSystem::RequestScreenshot(double time, std::filesystem::path file) {
+    _screenshots.push_back({time, std::move(file)});
+}
+
+bool RenderSystem::screenshotsPending() const { return !_screenshots.empty(); }
+
+void RenderSystem::Poll() {
+    if (!_window) return;
+    const WindowEvents& events = _window->PollEvents();
+    Input* input = _engine->subsystem<Input>();
+    for (const SDL_Event& e : events.events) {
+        if (input) input->Feed(e);
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) _window->ToggleFullscreen();
+    }
+    if (events.quitRequested) _engine->app().Quit();
+    if (events.resized) {
+        _windowSize = Vec2(_window->Size());
+        _drawableSize = Vec2(_window->DrawableSize());
+        if (input) input->SetWindowSize(_windowSize);
+    }
+    const bool pause = events.focusLost || events.minimized;
+    const bool resume = events.focusGained || events.restored;
+    if (pause && !_paused) _engine->BroadcastPause(_paused = true);
+    else if (resume && _paused) _engine->BroadcastPause(_paused = false);
+}
+
+const std::vector<RenderSystem::ModelPart>& RenderSystem::Mesh(const MeshSource& source) {
+    const std::string key = source.model.empty() ? source.shape.dump() : "model:" + source.model;
+    auto it = _meshes.find(key);
+    if (it != _meshes.end()) return it->second;
+    std::vector<ModelPart> parts;
+    if (source.desc) {
+        parts.push_back({_renderer->UploadMesh(render::BuildShape(*source.desc)), Color{1.0f}, Mat4{1.0f}});
+    } else if (!source.model.empty()) {
+        std::string error;
+        if (auto model = render::LoadGltf(_engine->assets() / source.model, error))
+            for (const auto& part : model->parts)
+                parts.push_back({_renderer->UploadMesh(part.mesh), part.baseColor, part.transform});
+        else _engine->log().Warning("Cannot load model " + source.model + ": " + error);
+    }
+    return _meshes.emplace(key, std::move(parts)).first->second;
+}
+
+const RenderSystem::Texture& RenderSystem::SpriteTexture(const std::string& sprite, Vec2 pixelSize) {
+    // Code-drawn shapes are drawn at the size they show (rounded to 8 px steps), PNGs as they are.
+    const bool shape = sprite.rfind("shape:", 0) == 0 || sprite.front() == '{';
+    Vec2 size = glm::clamp(glm::ceil(pixelSize / 8.0f) * 8.0f, Vec2{8.0f}, Vec2{1024.0f});
+    std::string key = sprite;
+    if (shape && sprite.find("size:") == std::string::npos) key += " size:" + std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+    auto it = _textures.find(key);
+    if (it != _textures.end()) return it->second;
+    Texture texture;
+    render::Image image;
+    std::string error;
+    if (shape) {
+        const nlohmann::json text = key.front() == '{' ? nlohmann::json::parse(key, nullptr, false) : nlohmann::json(key);
+        if (auto desc = render::ParseSpriteDesc(text, error)) {
+            // Headless runs count draws but never look at pixels.
+            if (_window) image = render::DrawSprite(*desc);
+            if (auto slice = render::SliceInsets(*desc))
+                texture.slice = {slice->left, slice->top, slice->right, slice->bottom};
+            texture.size = {desc->width, desc->height};
+        }
+    } else if (sprite.find("..") == std::string::npos && _window) {
+        if (auto png = render::LoadPng(_engine->assets() / "sprites" / sprite, error)) image = std::move(*png);
+        texture.size = {image.width, image.height};
+    }
+    if (!error.empty()) _engine->log().Warning("Sprite " + sprite + ": " + error);
+    texture.id = _renderer->UploadTexture(image, true, false);
+    return _textures.emplace(key, texture).first->second;
+}
+
+const render::Font* RenderSystem::FontFor(bool bold) {
+    const int i = bold ? 1 : 0;
+    if (!_fontsTried[i]) {
+        _fontsTried[i] = true;
+        std::string error;
+        for (const auto& file : FontCandidates(_engine->assets(), bold))
+            if (std::filesystem::exists(file) && (_fonts[i] = render::Font::Load(file, error))) break;
+        if (_fonts[i]) _fontAtlases[i] = _renderer->UploadTexture(_fonts[i]->Atlas(), true, false);
+        else _engine->log().Warning("No font for text (install fonts-dejavu-core): " + error);
+    }
+    return _fonts[i] ? &*_fonts[i] : nullptr;
+}
+
+void RenderSystem::BuildScene(const Scene& scene) {
+    const RenderSettings* settings = scene.FindObjectOfType<RenderSettings>();
+    if (settings && settings->enabled()) {
+        _frame.ambient = Vec3(settings->ambient);
+        _frame.fog = {settings->fog, Vec3(settings->fogColor), settings->fogStart, settings->fogEnd};
+    }
+    bool haveSun = false;
+    std::vector<const Camera*> cameras;
+    scene.Visit([&](GameObject& o) {
+        if (!o.activeInHierarchy()) return true;
+        for (const auto& c : o.components()) {
+            if (!c->enabled()) continue;
+            if (auto* mesh = dynamic_cast<MeshRenderer*>(c.get()); mesh && !mesh->mesh.empty()) {
+                const Mat4 world = o.transform().localToWorldMatrix();
+                const auto& parts = Mesh(mesh->mesh);
+                for (std::size_t i = 0; i < parts.size(); ++i) {
+                    const Material* material = mesh->material(static_cast<int>(i));
+                    if (!material) material = mesh->material(0);
+                    if (!material) continue;
+                    const render::TextureId texture =
+                        material->texture.empty() ? render::TextureId{} : SpriteTexture(material->texture, {256, 256}).id;
+                    render::MeshInstance instance{parts[i].mesh, world * parts[i].transform, ToRender(*material, texture),
+                                                  mesh->castShadows, mesh->isStatic};
+                    if (!mesh->mesh.model.empty()) instance.material.color *= parts[i].baseColor;
+                    _frame.meshes.push_back(instance);
+                }
+            } else if (auto* light = dynamic_cast<Light*>(c.get()); light && !haveSun) {
+                haveSun = true;
+                _frame.sun.direction = o.transform().forward();
+                _frame.sun.color = Vec3(light->color);
+                _frame.sun.intensity = light->intensity;
+                _frame.sun.shadows = light->shadows;
+            } else if (auto* projector = dynamic_cast<Projector*>(c.get())) {
+                render::Projector p;
+                p.world = o.transform().localToWorldMatrix();
+                p.size = projector->size;
+                p.color = projector->material.color;
+                _frame.projectors.push_back(p);
+            } else if (auto* particles = dynamic_cast<ParticleSystem*>(c.get()); particles && particles->particleCount()) {
+                render::ParticleSystem system;
+                system.blend = particles->additive ? render::Blend::Additive : render::Blend::Alpha;
+                for (const auto& p : particles->particles()) {
+                    const float t = std::clamp(p.age / std::max(particles->lifetime, 1e-3f), 0.0f, 1.0f);
+                    system.particles.push_back({p.position, glm::mix(particles->startSize, particles->endSize, t),
+                                                glm::mix(particles->startColor, particles->endColor, t)});
+                }
+                _frame.particles.push_back(std::move(system));
+            } else if (auto* camera = dynamic_cast<Camera*>(c.get())) {
+                cameras.push_back(camera);
+            }
+        }
+        return true;
+    });
+    const float aspect = _drawableSize.x / std::max(_drawableSize.y, 1.0f);
+    for (const Camera* camera : cameras) {
+        const Transform& t = camera->gameObject().transform();
+        render::Camera view;
+        view.position = t.position();
+        view.rotation = t.rotation();
+        view.verticalFovDegrees = camera->fieldOfView;
+        view.nearPlane = camera->nearClipPlane;
+        view.farPlane = camera->farClipPlane;
+        view.viewport = {camera->viewport.x, camera->viewport.y, camera->viewport.z, camera->viewport.w};
+        view.clearColor = camera->backgroundColor;
+        view.depth = camera->depth;
+        if (const auto* bloom = camera->gameObject().GetComponent<BloomEffect>(); bloom && bloom->enabled())
+            view.bloom = {true, bloom->strength, bloom->threshold};
+        if (const auto* shafts = camera->gameObject().GetComponent<LightShaftsEffect>(); shafts && shafts->enabled())
+            view.lightShafts = {true, SunOnScreen(view, _frame.sun.direction, aspect), shafts->strength};
+        _frame.cameras.push_back(view);
+    }
+}
+
+void RenderSystem::AddText(const UiElement& e) {
+    if (!_window || e.text.empty()) return;  // headless runs lay out no glyphs
+    const render::Font* font = FontFor(e.bold);
+    if (!font) return;
+    const float toDrawable = _drawableSize.x / std::max(_windowSize.x, 1.0f);
+    render::TextStyle style;
+    style.size = e.fontSize * toDrawable;
+    style.box = Vec2(e.rect.width, e.rect.height) * toDrawable;
+    style.wrap = e.wrap;
+    const int a = static_cast<int>(e.alignment);
+    style.horizontal = static_cast<render::HorizontalAlign>(a % 3);
+    style.vertical = static_cast<render::VerticalAlign>(a / 3);
+    const Vec2 origin = Vec2(e.rect.x, e.rect.y) * toDrawable;
+    Color color = e.color;
+    color.a *= e.alpha;
+    if (e.disabled) color = Color(Vec3(color) * 0.6f, color.a * 0.7f);
+    for (const render::GlyphQuad& g : font->Layout(e.text, style)) {
+        render::UiQuad quad;
+        quad.rect = {origin.x + g.min.x, origin.y + g.min.y, g.max.x - g.min.x, g.max.y - g.min.y};
+        quad.texture = _fontAtlases[e.bold ? 1 : 0];
+        quad.uv = {g.uvMin.x, g.uvMin.y, g.uvMax.x - g.uvMin.x, g.uvMax.y - g.uvMin.y};
+        quad.color = color;
+        quad.sdf = true;
+        _frame.ui.push_back(quad);
+    }
+}
+
+void RenderSystem::BuildUi(const Scene& scene) {
+    const float toDrawable = _drawableSize.x / std::max(_windowSize.x, 1.0f);
+    for (const UiElement& e : LayoutUi(scene, _windowSize)) {
+        if (e.alpha <= 0.0f) continue;
+        if (e.kind == UiElementKind::Text) {
+            AddText(e);
+            continue;
+        }
+        render::UiQuad quad;
+        quad.rect = {e.rect.x * toDrawable, e.rect.y * toDrawable, e.rect.width * toDrawable, e.rect.height * toDrawable};
+        Color color = e.color;
+        color.a *= e.alpha;
+        if (e.pressed) color = Color(Vec3(color) * 0.8f, color.a);
+        if (e.disabled) color = Color(glm::mix(Vec3(color), Vec3(0.5f), 0.6f), color.a * 0.8f);
+        quad.color = color;
+        if (!e.sprite.empty()) {
+            const Texture& texture = SpriteTexture(e.sprite, {quad.rect.width, quad.rect.height});
+            quad.texture = texture.id;
+            quad.sliceInsets = texture.slice;
+        }
+        if (e.fillMethod == FillMethod::Radial) quad.radialFill = std::clamp(e.fill, 0.0f, 1.0f);
+        else if (e.fillMethod == FillMethod::Horizontal) {
+            const float f = std::clamp(e.fill, 0.0f, 1.0f);
+            quad.clip = render::Rect{quad.rect.x, quad.rect.y, quad.rect.width * f, quad.rect.height};
+        }
+        _frame.ui.push_back(quad);
+    }
+}
+
+void RenderSystem::Draw() {
+    _frame = render::Frame{};
+    _frame.size = glm::ivec2(_drawableSize);
+    if (const Scene* scene = _engine->activeScene()) {
+        BuildScene(*scene);
+        BuildUi(*scene);
+    }
+    _renderer->Render(_frame);
+    TakeScreenshots();
+    if (_window) _window->SwapBuffers();
+}
+
+void RenderSystem::TakeScreenshots() {
+    const double now = _engine->time().time();
+    std::erase_if(_screenshots, [&](const Screenshot& s) {
+        if (now + 1e-9 < s.time) return false;
+        std::string error;
+        if (!render::SavePng(_renderer->ReadPixels(), s.file, error))
+            _engine->log().Warning("Cannot write screenshot " + s.file.string() + ": " + error);
+        return true;
+    });
+}
+
+}  // namespace platform

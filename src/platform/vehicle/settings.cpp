@@ -1,0 +1,23 @@
+#include "platform/vehicle/settings.h"
+
+#include "platform/prefs/preference_store.h"
+#include "platform/runtime/engine.h"
+#include "platform/vehicle/template_keys.h"
+
+namespace platform::vehicle {
+
+void SettingsMenu::Reflect(TypeBuilder<SettingsMenu>& type) {
+    type.Operation("SetAmbientSound", &SettingsMenu::SetAmbientSound).Operation("SetShaft", &SettingsMenu::SetShaft);
+}
+
+void SettingsMenu::SetAmbientSound(bool on) { engine().prefs().SetInt(keys::AmbientSound, on ? keys::On : keys::Off); }
+
+void SettingsMenu::SetShaft(bool on) { engine().prefs().SetInt(keys::Shaft, on ? keys::On : keys::Off); }
+
+void ControlSelection::Reflect(TypeBuilder<ControlSelection>& type) {
+    type.Operation("SetControlType", &ControlSelection::SetControlType);
+}
+
+void ControlSelection::SetControlType(int type) { engine().prefs().SetInt(keys::ControlType, type); }
+
+}  // namespace platform::vehicle
