@@ -114,7 +114,11 @@ bool Host::Boot() {
         engine.AddSubsystem(std::make_unique<InputScript>(std::move(*script)));
     }
     const RenderSystem* display = engine.subsystem<RenderSystem>();
-    engine.AddSubsystem(std::make_unique<Input>(engine, display->windowSize()));
+    auto& input = static_cast<Input&>(engine.AddSubsystem(std::make_unique<Input>(engine, display->windowSize())));
+    if (display->hasWindow()) {
+        std::string error;
+        if (!input.EnableGamepads(error)) engine.log().Warning("Gamepads are unavailable: " + error);
+    }
     engine.AddSubsystem(std::make_unique<PhysicsSystem>());
     const std::string first = !_options.scene.empty()             ? _options.scene
                               : engine.buildScenes().empty() ? std::string{}

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 
 #include "platform/app/application.h"
@@ -95,8 +96,9 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
     for (int number = 1; std::getline(lines, line); ++number) {
         std::istringstream words(line);
         std::vector<std::string> parts;
-        for (std::string w; words >> w;) parts.push_back(w);
-        if (parts.empty() || parts.front().front() == '#') continue;
+        // Words in double quotes may hold spaces: call "/Main Camera" Camera ...
+        for (std::string w; words >> std::quoted(w);) parts.push_back(w);
+        if (parts.empty() || parts.front().starts_with('#')) continue;
         const auto time = ParseNumber(parts.front());
         auto fail = [&](const std::string& why) {
             error = fileName + ":" + std::to_string(number) + ": " + why;

@@ -10,7 +10,8 @@
 //   pointer down|up|move X Y                     mouse button 0 and the pointer
 //   touch begin|move|end FINGER X Y
 //   scroll DY
-// Blank lines and lines starting with '#' are skipped.
+// Words in double quotes may hold spaces ("/Main Camera"). Blank lines and lines
+// starting with '#' are skipped.
 #include <filesystem>
 #include <optional>
 #include <string>

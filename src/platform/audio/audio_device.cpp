@@ -43,13 +43,15 @@ private:
 
 }  // namespace
 
-AudioDevice::AudioDevice(Engine& engine, OutputChoice choice) : _engine(&engine), _clips(engine.assets(), engine.log()) {
+AudioDevice::AudioDevice(Engine& engine, OutputChoice choice)
+    : _engine(&engine), _clips(engine.assets(), engine.log()) {
     // Room for every voice up front: adding one never reallocates while the output waits on the lock.
     _voices.reserve(kMaxVoices);
     _tracks.reserve(kMaxVoices);
     if (choice == OutputChoice::Speakers) _output = OpenSdlOutput(*this, engine.log());
     if (!_output) _output = std::make_unique<SilentOutput>(*this);
-    engine.log().Info("Audio output: " + std::string(_output->name()) + " at " + std::to_string(_output->sampleRate()) + " Hz");
+    engine.log().Info("Audio output: " + std::string(_output->name()) + " at " + std::to_string(_output->sampleRate()) +
+                      " Hz");
 }
 
 AudioDevice::~AudioDevice() = default;
@@ -74,7 +76,7 @@ void AudioDevice::PlayAt(ClipRef clip, const Vec3& position, float volume) {
     Add(std::move(voice), Track{nullptr, true, volume});
 }
 
-void AudioDevice::Start(AudioSource& owner, ClipRef clip, bool oneShot, float volume) {
+bool AudioDevice::Start(AudioSource& owner, ClipRef clip, bool oneShot, float volume) {
     const Track track{&owner, oneShot, volume};
     if (!oneShot) {
         // The clip restarts: the voice playing it fades out on its own.
@@ -88,20 +90,21 @@ void AudioDevice::Start(AudioSource& owner, ClipRef clip, bool oneShot, float vo
     Voice voice;
     voice.clip = std::move(clip);
     voice.settings = SettingsOf(track);
-    Add(std::move(voice), track);
+    return Add(std::move(voice), track);
 }
 
-void AudioDevice::Add(Voice voice, Track track) {
+bool AudioDevice::Add(Voice voice, Track track) {
     {
         std::lock_guard lock(_mutex);
         if (_voices.size() < kMaxVoices) {
             _voices.push_back(std::move(voice));
             _tracks.push_back(track);
-            return;
+            return true;
         }
     }
     if (!std::exchange(_warnedFull, true))
         _engine->log().Warning("Audio: " + std::to_string(kMaxVoices) + " voices already play; new sounds are dropped");
+    return false;
 }
 
 void AudioDevice::SetPaused(const AudioSource& owner, bool paused) {

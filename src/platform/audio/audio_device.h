@@ -74,14 +74,15 @@ private:
         float volume = 1.0f;  // a one-shot's own scale of its source's volume
     };
 
-    void Start(AudioSource& owner, ClipRef clip, bool oneShot, float volume);
+    // False when every voice is taken.
+    bool Start(AudioSource& owner, ClipRef clip, bool oneShot, float volume);
     void SetPaused(const AudioSource& owner, bool paused);
     // Fades out every voice of `owner` and lets go of it.
     void Stop(const AudioSource& owner);
     void AddListener(AudioListener& listener);
     void RemoveListener(const AudioListener& listener);
 
-    void Add(Voice voice, Track track);
+    bool Add(Voice voice, Track track);
     VoiceSettings SettingsOf(const Track& track) const;
     void PushSettings();
     void CollectPlayback();

@@ -39,8 +39,7 @@ void AudioSource::Play() {
     if (clip.empty()) return;
     audio::ClipRef sound = device->clips().Get(clip);
     if (!sound) return;
-    device->Start(*this, std::move(sound), false, 1.0f);
-    _state = State::Playing;
+    _state = device->Start(*this, std::move(sound), false, 1.0f) ? State::Playing : State::Stopped;
     _time = 0.0f;
 }
 

@@ -42,7 +42,8 @@ public:
         want.userdata = this;
         SDL_AudioSpec have{};
         // SDL converts the format and channels if the card differs; only the rate is taken as given.
-        _id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+        _id = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
         if (_id == 0) return;
         _rate = have.freq;
         _name = std::string("sdl:") + SDL_GetCurrentAudioDriver();

@@ -45,7 +45,9 @@ std::size_t FramesFor(const SynthRecipe& r) {
     return std::max<std::size_t>(1, static_cast<std::size_t>(frames));
 }
 
-float SecondsAt(std::size_t frame, int sampleRate) { return static_cast<float>(frame) / static_cast<float>(sampleRate); }
+float SecondsAt(std::size_t frame, int sampleRate) {
+    return static_cast<float>(frame) / static_cast<float>(sampleRate);
+}
 
 // A mono clip whose samples are f(frame, seconds).
 template <class F>

@@ -145,6 +145,12 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     BodyRecord* record = _impl->bodies.Find(id);
     if (record == nullptr) return;
     DestroyVehicle(record->vehicle);
+    // What rested on it must fall: Bullet leaves its sleeping neighbours asleep.
+    btVector3 low;
+    btVector3 high;
+    record->Body().getAabb(low, high);
+    WakeOverlapping wake;
+    _impl->bullet.World().getBroadphase()->aabbTest(low, high, wake);
     _impl->contacts.Forget(id);
     std::erase_if(_impl->events, [id](const ContactEvent& e) { return e.a == id || e.b == id; });
     _impl->bodies.Erase(id);
@@ -203,9 +209,16 @@ void PhysicsWorld::Teleport(BodyId id, glm::vec3 position, glm::quat rotation) {
 }
 
 bool PhysicsWorld::IsAtRest(BodyId id) const {
-    const btRigidBody& body = _impl->Body(id).Body();
-    return !body.isActive() || (body.getLinearVelocity().length2() < kRestLinearSpeed * kRestLinearSpeed &&
-                                body.getAngularVelocity().length2() < kRestAngularSpeed * kRestAngularSpeed);
+    const BodyRecord& record = _impl->Body(id);
+    const btRigidBody& body = record.Body();
+    if (!body.isActive()) return true;
+    // A car's springs push its chassis after Bullet has moved it, so the velocity it keeps after a
+    // step holds a push that gravity takes back in the next; the velocity it moved with does not.
+    const bool car = static_cast<bool>(record.vehicle);
+    const btVector3& linear = car ? body.getInterpolationLinearVelocity() : body.getLinearVelocity();
+    const btVector3& angular = car ? body.getInterpolationAngularVelocity() : body.getAngularVelocity();
+    return linear.length2() < kRestLinearSpeed * kRestLinearSpeed &&
+           angular.length2() < kRestAngularSpeed * kRestAngularSpeed;
 }
 
 void PhysicsWorld::ApplyForce(BodyId id, glm::vec3 force) { ApplyForce(id, force, Position(id)); }

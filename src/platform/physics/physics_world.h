@@ -40,6 +40,7 @@ public:
     std::uint64_t StepCount() const;
 
     BodyId CreateBody(const BodyDesc& desc);
+    // Wakes what overlaps it, so that what rested on it falls.
     void DestroyBody(BodyId id);
     bool IsAlive(BodyId id) const;
     std::uint64_t UserId(BodyId id) const;

@@ -19,6 +19,16 @@ public:
 
     // The first enabled camera on an active object tagged "MainCamera", or null.
     static Camera* main(const Scene& scene);
+
+    // Conversions. Screen points are window pixels from the bottom-left, as engines
+    // usually give them (z: distance in front of the camera); viewport points are 0..1.
+    Vec3 WorldToScreenPoint(const Vec3& world) const;
+    Vec3 WorldToViewportPoint(const Vec3& world) const;
+    Vec3 ScreenToViewportPoint(const Vec3& screen) const;
+    Vec3 ViewportToWorldPoint(const Vec3& viewport) const;
+    Vec2 screenSize() const;
+    Mat4 ViewMatrix() const;
+    Mat4 ProjectionMatrix() const;
 };
 
 }  // namespace platform

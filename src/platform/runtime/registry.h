@@ -187,6 +187,8 @@ void ComponentRegistry::Add() {
     info->cppType = typeid(T);
     info->isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     TypeBuilder<T> builder(*info, *this);
+    // Like any engine's "enabled" property, every component can be switched from scene data.
+    builder.Operation("SetEnabled", &Component::SetEnabled);
     if constexpr (requires { T::Reflect(builder); }) T::Reflect(builder);
     _byType[std::type_index(typeid(T))] = _types.size();
     _types.push_back(std::move(info));

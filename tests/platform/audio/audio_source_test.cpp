@@ -98,7 +98,8 @@ TEST(AudioSource, AClipLastsItsLengthInRealTimeOverItsPitch) {
         double seconds;
     };
     // synth:engine is 1 s long; the time scale does not touch sound.
-    const Case cases[] = {{1.0f, 1.0f, 1.0}, {2.0f, 1.0f, 0.5}, {0.5f, 1.0f, 2.0}, {1.0f, 0.0f, 1.0}, {1.0f, 3.0f, 1.0}};
+    const Case cases[] = {
+        {1.0f, 1.0f, 1.0}, {2.0f, 1.0f, 0.5}, {0.5f, 1.0f, 2.0}, {1.0f, 0.0f, 1.0}, {1.0f, 3.0f, 1.0}};
     AudioGame g;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << ", time scale " << c.timeScale);
@@ -155,6 +156,27 @@ TEST(AudioSource, OneShotsEndWithTheirSourcePointSoundsPlayOn) {
     off.Play();
     EXPECT_FALSE(off.isPlaying());
     EXPECT_THAT(g.game.out(), HasSubstr("[warning] AudioSource on /Source cannot play while it is disabled"));
+}
+
+TEST(AudioSource, AFullMixRefusesNewSoundsWithoutLeavingThemPlaying) {
+    AudioGame g;
+    g.hum.Stop();
+    g.game.RunFrames(1);
+    AudioSource& crowd = g.Source("");
+    for (std::size_t i = 0; i < AudioDevice::kMaxVoices; ++i) crowd.PlayOneShot("synth:ambience");
+    AudioSource& late = g.Source("synth:beep");
+    late.Play();
+    late.Play();
+    EXPECT_FALSE(late.isPlaying());
+    const std::string out = g.game.out();
+    const std::string warning = "voices already play";
+    EXPECT_NE(out.find(warning), std::string::npos);
+    EXPECT_EQ(out.find(warning), out.rfind(warning)) << "warned once";
+
+    crowd.Stop();
+    g.game.RunFrames(1);
+    late.Play();
+    EXPECT_TRUE(late.isPlaying());
 }
 
 TEST(AudioDevice, OpensTheSpeakersOrFallsBackToSDLsDummyDriver) {

@@ -89,7 +89,8 @@ TEST(Wav, WrittenFilesReadBackThroughTheLibrary) {
         {"mono16.wav", WavFile{.sampleRate = 44100, .samples = Pcm16({0, 16384, -32768, 32767})},
          {0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f}},
         {"stereo_float.wav",
-         WavFile{.encoding = 3, .channels = 2, .bits = 32, .samples = Float32({0.25f, -0.75f, 1.5f, 0.0f}), .listChunk = true},
+         WavFile{.encoding = 3, .channels = 2, .bits = 32, .samples = Float32({0.25f, -0.75f, 1.5f, 0.0f}),
+                 .listChunk = true},
          {0.25f, -0.75f, 1.5f, 0.0f}},
         {"extensible.wav", WavFile{.encoding = 3, .bits = 32, .samples = Float32({-0.5f, 0.125f}), .extensible = true},
          {-0.5f, 0.125f}},
@@ -182,7 +183,8 @@ TEST(Synth, LoopingSoundsJoinWithoutASeam) {
             const auto at = [&](std::size_t frame) { return clip.samples[frame * channels + c]; };
             float largestStep = 0.0f;
             for (std::size_t i = 1; i < n; ++i) largestStep = std::max(largestStep, std::abs(at(i) - at(i - 1)));
-            EXPECT_LE(std::abs(at(0) - at(n - 1)), largestStep) << "the jump back to the start is no bigger than any step";
+            EXPECT_LE(std::abs(at(0) - at(n - 1)), largestStep)
+                << "the jump back to the start is no bigger than any step";
         }
     }
 }
@@ -193,7 +195,8 @@ TEST(ClipLibrary, ResolvesSynthNamesOnceAndRefusesWhatIsNotASound) {
     std::ostringstream logText;
     Log log(logText);
     ClipLibrary library(assets.path(), log);
-    for (const char* name : {"synth:engine", "synth:impact", "synth:coin", "synth:ambience", "synth:click", "synth:beep"}) {
+    for (const char* name :
+         {"synth:engine", "synth:impact", "synth:coin", "synth:ambience", "synth:click", "synth:beep"}) {
         const ClipRef clip = library.Get(name);
         ASSERT_TRUE(clip) << name;
         EXPECT_EQ(library.Get(name), clip) << "built once, then shared";

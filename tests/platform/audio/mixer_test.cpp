@@ -44,7 +44,8 @@ TEST(Mixer, ThreeDLevelFallsWithDistanceBetweenMinAndMax) {
         float level;
     };
     // 6 dB per doubling past minDistance 2, held past maxDistance 40.
-    const Case cases[] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {2.0f, 1.0f}, {4.0f, 0.5f}, {8.0f, 0.25f}, {40.0f, 0.05f}, {400.0f, 0.05f}};
+    const Case cases[] = {{0.0f, 1.0f},  {1.0f, 1.0f},   {2.0f, 1.0f},   {4.0f, 0.5f},
+                          {8.0f, 0.25f}, {40.0f, 0.05f}, {400.0f, 0.05f}};
     float previous = 2.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
@@ -97,7 +98,8 @@ TEST(Mixer, PitchAndClipRateSetHowLongAOneShotLasts) {
         int clipRate;
         double frames;  // output frames until the end
     };
-    const Case cases[] = {{1.0f, kRate, 4800.0}, {2.0f, kRate, 2400.0}, {0.5f, kRate, 9600.0}, {1.0f, 44100, 4800.0 * kRate / 44100.0}};
+    const Case cases[] = {
+        {1.0f, kRate, 4800.0}, {2.0f, kRate, 2400.0}, {0.5f, kRate, 9600.0}, {1.0f, 44100, 4800.0 * kRate / 44100.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pitch);
         std::vector<Voice> voices{VoiceOf(Constant(0.5f, 4800, c.clipRate), {.pitch = c.pitch})};

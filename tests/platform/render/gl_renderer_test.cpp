@@ -22,9 +22,13 @@ namespace {
 
 constexpr glm::ivec2 kSize{320, 240};
 
-// Picture tests draw offscreen (EGL) when there is no X display.
-void UseOffscreenVideoWithoutDisplay() {
+// Picture tests draw offscreen (EGL) when there is no X display. The GL driver stays loaded
+// for the rest of the process: Mesa keeps some allocations to the end, and unloading it
+// would show them to the leak checker as ours.
+void PrepareVideo() {
     if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    static const bool kept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)kept;
 }
 
 WindowOptions TestWindow(GlRequest context) {
@@ -134,7 +138,7 @@ Frame PropScene(const Meshes& meshes) {
 class GlRendererTest : public testing::TestWithParam<GlRequest> {
 protected:
     void SetUp() override {
-        UseOffscreenVideoWithoutDisplay();
+        PrepareVideo();
         try {
             _window = std::make_unique<Window>(TestWindow(GetParam()));
         } catch (const std::exception& requested) {
@@ -506,7 +510,7 @@ TEST(NullRenderer, KeepsIdsAndGivesABlankPictureOfTheFrameSize) {
 }
 
 TEST(GameWindow, SumsUpWindowEventsAndPassesEveryEventOn) {
-    UseOffscreenVideoWithoutDisplay();
+    PrepareVideo();
     std::unique_ptr<Window> window;
     try {
         WindowOptions options = TestWindow(GlRequest::Any);

@@ -334,6 +334,8 @@ void PhysicsSystem::Dispatch(const std::vector<physics::ContactEvent>& events) {
             break;
         }
         case ContactKind::CollisionBegin: {
+            // Static and kinematic bodies pass through each other: no collision to tell of.
+            if (!a->dynamic && !b->dynamic) break;
             const Collision forA{&colliderB, &objectB, rigidbodyB, e.point, e.normal, velocityB - velocityA, e.impulse};
             const Collision forB{&colliderA, &objectA, rigidbodyA, e.point, -e.normal, velocityA - velocityB, e.impulse};
             TellSide(colliderA, rigidbodyA, [&](Component& c) { c.OnCollisionEnter(forA); });

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Renders the README's pictures into docs/pictures/ (needs a build; uses Xvfb when there is
+# no display, else SDL's offscreen driver).
+# Usage: scripts/screenshots.sh [BUILD_DIR]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+game=${1:-$here/build}/kelvaro-parking
+out=$here/docs/pictures
+mkdir -p "$out"
+prefs=$(mktemp -d)
+trap 'rm -rf "$prefs"' EXIT
+
+run() {
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+        xvfb-run -a -s "-screen 0 1280x720x24" "$game" --fixed-dt 0.0166667 "$@"
+    else
+        "$game" --fixed-dt 0.0166667 "$@"
+    fi
+}
+
+run --prefs "$prefs/boot.db" --seconds 3.7 \
+    --screenshot "1:$out/boot.png" --screenshot "2.32:$out/boot-fade.png" --screenshot "3.6:$out/garage.png"
+run --prefs "$prefs/city.db" --scene City --seconds 1.1 --screenshot "1:$out/city.png"
+printf '0.4 call "/Main Camera" BloomEffect SetEnabled true\n' > "$prefs/bloom.txt"
+run --prefs "$prefs/showcase.db" --assets "$here/tests/fixtures/showcase" --seconds 0.6 --input "$prefs/bloom.txt" \
+    --screenshot "0.3:$out/showcase.png" --screenshot "0.5:$out/showcase-bloom.png"
+echo "pictures in $out"
