@@ -1,15 +1,26 @@
 // One fixed physics step of a parking scene: a car circling on a ground box among 300 static props.
 // Our PhysicsWorld (events, layers, wheel rays that skip triggers) beside a bare Bullet world
-// holding the same bodies and the same raycast vehicle.
+// holding the same bodies and the same raycast vehicle; and the same scene as scene objects, a
+// frame of the engine with the physics components and the template's car doing that step.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/app/application.h"
+#include "platform/app/log.h"
+#include "platform/builtins.h"
+#include "platform/physics/components/components.h"
 #include "platform/physics/physics.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/runtime/engine.h"
+#include "platform/vehicle/vehicle.h"
 
 namespace {
 
@@ -151,6 +162,81 @@ void BM_BareBulletStep(benchmark::State& state) {
     state.counters["kmh"] = world.Kmh();
 }
 BENCHMARK(BM_BareBulletStep);
+
+// The scene as objects: colliders for the ground and the props, the template's car with its
+// Rigidbody, body and cabin colliders and four wheels, on an engine with the physics subsystem.
+class ObjectScene {
+public:
+    ObjectScene() {
+        std::filesystem::create_directories(_dir / "scenes");
+        std::ofstream(_dir / "scenes" / "build.json") << R"({"scenes": ["Empty"]})";
+        std::ofstream(_dir / "scenes" / "Empty.json") << R"({"objects": []})";
+        platform::RegisterBuiltins(_registry);
+        _prefs = std::make_unique<platform::PreferenceStore>(platform::PreferenceStore::Open(_dir / "prefs.db", _log));
+        _engine = std::make_unique<platform::Engine>(_registry, _dir,
+                                                     platform::EngineServices{_log, *_prefs, _app, _trace});
+        _engine->AddSubsystem(std::make_unique<platform::PhysicsSystem>(WorldSettings{.fixedStep = kStep}));
+        _engine->LoadFirstScene("Empty");
+        Box("Ground", {0.0f, -0.5f, 0.0f}, {400.0f, 1.0f, 400.0f});
+        for (int column = 0; column < kPropColumns; ++column) {
+            for (int row = 0; row < kPropRows; ++row) Box("Prop", PropPosition(column, row), glm::vec3(1.0f));
+        }
+        platform::GameObject& car = _engine->CreateObject("Car");
+        auto& rigidbody = car.AddComponent<platform::Rigidbody>();
+        rigidbody.mass = 1000.0f;
+        rigidbody.centerOfMass = {0.0f, 0.48f, 0.0f};
+        auto& body = car.AddComponent<platform::BoxCollider>();
+        body.center = {0.0f, 0.58f, 0.0f};
+        body.size = {1.7f, 0.6f, 3.9f};
+        platform::GameObject& cabin = _engine->CreateObject("Cabin", &car.transform());
+        cabin.transform().SetLocalPosition({0.0f, 1.13f, -0.2f});
+        cabin.AddComponent<platform::BoxCollider>().size = {1.5f, 0.5f, 2.0f};
+        _car = &car.AddComponent<platform::vehicle::VehicleController>();
+        platform::Ref<platform::GameObject>* wheels[] = {&_car->frontLeftWheel, &_car->frontRightWheel,
+                                                         &_car->rearLeftWheel, &_car->rearRightWheel};
+        for (int i = 0; i < kWheelCount; ++i) {
+            platform::GameObject& wheel = _engine->CreateObject("Wheel", &car.transform());
+            wheel.transform().SetLocalPosition({i % 2 == 0 ? -0.73f : 0.73f, 0.3f, i < 2 ? 1.25f : -1.2f});
+            *wheels[i] = &wheel;
+        }
+        _engine->Step(kStep);  // builds the bodies and runs the first-frame steps
+    }
+    ~ObjectScene() {
+        _engine.reset();
+        std::filesystem::remove_all(_dir);
+    }
+
+    // One frame of one physics step.
+    void Step() {
+        _car->Move(_car->SpeedKmh() < kCruiseKmh ? 1.0f : 0.0f, kSteering, false);
+        _engine->Step(kStep);
+    }
+    float Kmh() const { return _car->SpeedKmh(); }
+
+private:
+    void Box(const char* name, glm::vec3 position, glm::vec3 size) {
+        platform::GameObject& object = _engine->CreateObject(name);
+        object.transform().SetPosition(position);
+        object.AddComponent<platform::BoxCollider>().size = size;
+    }
+
+    std::filesystem::path _dir = std::filesystem::temp_directory_path() / "kelvaro-physics-bench";
+    std::ostringstream _quiet;
+    platform::Log _log{_quiet};
+    platform::ComponentRegistry _registry;
+    std::unique_ptr<platform::PreferenceStore> _prefs;
+    platform::Application _app{"bench", false, _log};
+    platform::Trace _trace;
+    std::unique_ptr<platform::Engine> _engine;
+    platform::vehicle::VehicleController* _car = nullptr;
+};
+
+void BM_ComponentLayerStep(benchmark::State& state) {
+    ObjectScene scene;
+    for (auto _ : state) scene.Step();
+    state.counters["kmh"] = scene.Kmh();
+}
+BENCHMARK(BM_ComponentLayerStep);
 
 }  // namespace
 

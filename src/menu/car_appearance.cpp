@@ -14,8 +14,8 @@ void CarLoad::Reflect(platform::TypeBuilder<CarLoad>& type) {
 void CarLoad::Start() {
     using namespace Kelvaro::PrefKeys;
     // Only the first renderer of each list speaks for the factory look.
-    if (!_carFrameRenderers.empty()) RecordColor(_carFrameRenderers.front().Material(), DH, DS, DV);
-    if (!_mirrorRenderers.empty()) RecordColor(_mirrorRenderers.front().Material(), DWindowH, DWindowS, DWindowV);
+    if (!_carFrameRenderers.empty()) RecordColor(_carFrameRenderers.front().SlotMaterial(), DH, DS, DV);
+    if (!_mirrorRenderers.empty()) RecordColor(_mirrorRenderers.front().SlotMaterial(), DWindowH, DWindowS, DWindowV);
     if (_neon) RecordColor(&_neon->material, DNH, DNS, DNV);
 
     const platform::Transform& root = transform();
@@ -40,11 +40,11 @@ void CarLoad::RecordColor(const platform::Material* material, std::string_view h
     prefs.SetFloat(Kelvaro::PrefKeys::Indexed(v, _index), hsv.z);
 }
 
-std::vector<platform::Material*> CarLoad::PaintMaterials() const {
-    std::vector<platform::Material*> paint;
-    for (const VehicleRenderer& renderer : _carFrameRenderers)
-        if (platform::Material* material = renderer.Material()) paint.push_back(material);
-    return paint;
+void CarPaint::Reflect(platform::TypeBuilder<CarPaint>& type) { type.Base<platform::vehicle::ColorLoader>(); }
+
+void CarPaint::PaintBody(platform::GameObject& body, const platform::Color& color) {
+    for (platform::MeshRenderer* renderer : body.GetComponents<platform::MeshRenderer>())
+        for (platform::Material& material : renderer->materials) material.color = color;
 }
 
 void ColorPicker::Reflect(platform::TypeBuilder<ColorPicker>& type) {
@@ -54,13 +54,12 @@ void ColorPicker::Reflect(platform::TypeBuilder<ColorPicker>& type) {
 void ColorPicker::SetColor(int id) {
     if (id < 0 || static_cast<std::size_t>(id) >= Colors.size()) return;
     const platform::GameObject* player = gameObject().scene().FindWithTag("Player");
-    if (!player) return;
+    auto* loader = player ? player->GetComponentInChildren<platform::vehicle::ColorLoader>() : nullptr;
+    if (!loader) return;
 
     auto& prefs = engine().prefs();
     const int car = prefs.GetInt(Kelvaro::PrefKeys::CarID, 0);
     if (car < 0) return;  // not a car number: no key to store it under
     prefs.SetInt(Kelvaro::PrefKeys::Indexed(Kelvaro::PrefKeys::CarColor, car), id);
-    // The car's paint is what its CarLoad names as the body's renderers.
-    if (const CarLoad* load = player->GetComponentInChildren<CarLoad>())
-        for (platform::Material* paint : load->PaintMaterials()) paint->color = Colors[static_cast<std::size_t>(id)];
+    loader->ApplyColor(Colors[static_cast<std::size_t>(id)]);
 }

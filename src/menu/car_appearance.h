@@ -1,16 +1,19 @@
 #pragma once
 // How a car looks: CarLoad records a car's factory paint, glass and neon colours on its
-// first frame and finds its body and wheel mounts; ColorPicker stores the chosen paint
-// number and repaints the player's car at once.
+// first frame and finds its body and wheel mounts; CarPaint is the car's colour loader,
+// wearing the paint on its body's renderers; ColorPicker stores the chosen paint number and
+// repaints the player's car at once.
 //
-// Car template layout: the root carries CarLoad; child 0 is the body, child 1 holds the
-// four wheel mounts as its first children, child 2 holds the neon projector.
+// Car template layout: the root carries CarLoad (before CarPaint, so the factory paint is
+// recorded before a stored one is applied); child 0 is the body, child 1 holds the four
+// wheel mounts as its first children, child 2 holds the neon projector.
 #include <array>
 #include <string_view>
 #include <vector>
 
 #include "platform/render/components.h"
 #include "platform/runtime/engine.h"
+#include "platform/vehicle/color_loader.h"
 
 // One renderer of a car and the material slot on it that matters (-1 means slot 0).
 class VehicleRenderer {
@@ -22,7 +25,7 @@ public:
     platform::MeshRenderer* Render() const { return _render.get(); }
     int MeshIndex() const { return _meshIndex; }
     // The material in that slot; null without a renderer or for a slot it does not have.
-    platform::Material* Material() const { return _render ? _render->material(_meshIndex) : nullptr; }
+    platform::Material* SlotMaterial() const { return _render ? _render->material(_meshIndex) : nullptr; }
 
 private:
     platform::Ref<platform::MeshRenderer> _render;
@@ -37,8 +40,6 @@ public:
     void SetIndex(int index) { _index = index; }
     int GetIndex() const { return _index; }
 
-    // The paint of the body, every renderer of it; empty when the car names none.
-    std::vector<platform::Material*> PaintMaterials() const;
     platform::Transform* Body() const { return _body; }
     const std::array<platform::Transform*, 4>& WheelParents() const { return _wheelParents; }
     const platform::Vec3& StartBody() const { return _startBody; }
@@ -59,6 +60,17 @@ private:
     platform::Vec3 _startBody{0.0f};
 };
 
+// The template's colour loader, with the paint given to every material of the body objects'
+// mesh renderers.
+class CarPaint : public platform::vehicle::ColorLoader {
+public:
+    static constexpr std::string_view TypeName = "CarPaint";
+    static void Reflect(platform::TypeBuilder<CarPaint>& type);
+
+protected:
+    void PaintBody(platform::GameObject& body, const platform::Color& color) override;
+};
+
 // The paint picker. Scene bindings call SetColor with a palette number.
 class ColorPicker : public platform::Component {
 public:
@@ -67,7 +79,7 @@ public:
 
     std::vector<platform::Color> Colors;
 
-    // Stores `id` under "CarColor" + the stored "CarID" and repaints the car tagged "Player";
-    // an id outside the palette, or no such car, changes nothing.
+    // Stores `id` under "CarColor" + the stored "CarID" and repaints the car tagged "Player"
+    // through its colour loader; an id outside the palette, or no such car, changes nothing.
     void SetColor(int id);
 };

@@ -4,7 +4,10 @@
 #include "core/pref_keys.h"
 #include "menu/car_appearance.h"
 #include "menu/wallet.h"
+#include "platform/physics/components/rigidbody.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/vehicle/engine_sound.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace Kelvaro::Menu {
 
@@ -38,6 +41,7 @@ void CarSelection::Awake() {
         const platform::Transform& root = car.transform();
         DefaultCarBodyPositions.push_back(root.childCount() > 2 ? root.GetChild(2).localPosition() : platform::Vec3{0.0f});
         car.SetActive(false);
+        StandOnShow(car);
         _instances.emplace_back(&car);
         Cars.emplace_back(car.GetComponent<CarLoad>());
     }
@@ -50,8 +54,17 @@ void CarSelection::Awake() {
         prefs.SetInt(CarIndexKey, 0);
     }
     _instances[static_cast<std::size_t>(_carIndex)]->SetActive(true);
+    prefs.SetInt(PrefKeys::CarID, _carIndex);
     MenuUIEvents::SendOnSwitchingCar(_carsData[static_cast<std::size_t>(_carIndex)]);
     OnCarsLoaded.Send();
+}
+
+void CarSelection::StandOnShow(platform::GameObject& car) {
+    if (auto* sound = car.GetComponent<platform::vehicle::EngineSound>()) sound->SetEnabled(false);
+    // Garage cars are on show, not on a road: no body falls through the showroom floor or
+    // fights the turntable.
+    if (auto* controller = car.GetComponent<platform::vehicle::VehicleController>()) controller->SetEnabled(false);
+    if (auto* body = car.GetComponent<platform::Rigidbody>()) body->SetEnabled(false);
 }
 
 void CarSelection::Start() {
@@ -75,6 +88,7 @@ void CarSelection::SetCarIndex(int value, bool save) {
     MenuUIEvents::SendOnSwitchingCar(_carsData[static_cast<std::size_t>(_carIndex)]);
     SendOwnership();
     if (save) engine().prefs().SetInt(CarIndexKey, _carIndex);
+    engine().prefs().SetInt(PrefKeys::CarID, _carIndex);
     ShowOnly(_carIndex);
 }
 

@@ -2,7 +2,8 @@
 // The garage carousel: one hidden instance of every catalogue car under a common parent,
 // the remembered car on show, browsing that wraps at both ends, and the news of whether
 // the car on show is owned. The index of the car on show is stored under "CarIndex"; the
-// driving scene places the car with that index.
+// driving scene places the car with that index. It is also stored under "CarID", the car
+// whose paint the colour picker chooses.
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
 
 private:
     void Unlock(int index);
+    // Silent and out of the physics world.
+    static void StandOnShow(platform::GameObject& car);
     void ShowOnly(int index);
     void SendOwnership();
     platform::TimedRoutine AnnounceOwnershipAtEndOfFrame();

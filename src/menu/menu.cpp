@@ -14,6 +14,7 @@ void RegisterMenuComponents(platform::ComponentRegistry& registry) {
     registry.Add<DollarWallet>();
     registry.Add<NotEnoughDollarsNotice>();
     registry.Add<::CarLoad>();
+    registry.Add<::CarPaint>();
     registry.Add<::ColorPicker>();
 }
 

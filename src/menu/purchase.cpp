@@ -21,8 +21,7 @@ void BuyButton::Reflect(platform::TypeBuilder<BuyButton>& type) {
 }
 
 void BuyButton::Awake() {
-    _button = gameObject().GetComponent<platform::Button>();
-    if (_button) _button->AddListener([this] { RequestConfirmation(); });
+    if (auto* button = gameObject().GetComponent<platform::Button>()) button->AddListener([this] { RequestConfirmation(); });
 }
 
 void BuyButton::OnEnable() { CurrencyEvents::OnDollarsSuccesfull.Subscribe(Listener::Bind<&BuyButton::Buy>(this)); }

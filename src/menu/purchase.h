@@ -40,8 +40,6 @@ private:
     void ConfirmationResult(bool confirmed);
     void TryBuy();
     void PurchaseResult(bool paid);
-
-    platform::Button* _button = nullptr;
 };
 
 // Buys the car on show in the carousel, at its catalogue price.

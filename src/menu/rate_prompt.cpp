@@ -48,6 +48,9 @@ void RatePopUp::Awake() {
     if (lounch != 0) gameObject().SetActive(false);
 }
 
+// Also runs while the garage unloads. Objects are torn down in hierarchy order and
+// references to them read empty afterwards, so the garage keeps its main button before the
+// pop-up and this finds it gone instead of waking it up mid-unload.
 void RatePopUp::OnDisable() {
     if (platform::GameObject* button = GarageMainButton.get()) button->SetActive(true);
 }

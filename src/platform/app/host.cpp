@@ -12,6 +12,7 @@
 #include "platform/app/application.h"
 #include "platform/app/input_script.h"
 #include "platform/app/log.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/components/physics_system.h"
 #include "platform/input/input.h"
 #include "platform/render/render_system.h"
@@ -113,6 +114,8 @@ bool Host::Boot() {
         }
         engine.AddSubsystem(std::make_unique<InputScript>(std::move(*script)));
     }
+    engine.AddSubsystem(std::make_unique<audio::AudioDevice>(
+        engine, _options.headless ? audio::OutputChoice::Silent : audio::OutputChoice::Speakers));
     const RenderSystem* display = engine.subsystem<RenderSystem>();
     auto& input = static_cast<Input&>(engine.AddSubsystem(std::make_unique<Input>(engine, display->windowSize())));
     if (display->hasWindow()) {

@@ -115,14 +115,14 @@ struct MeshInstance {
 };
 
 // A box that colours the surfaces inside it, looking down its local -Y (the neon under a car).
-// The box spans [-size/2, size/2] in its local space. Only surfaces facing up the box's +Y
-// receive it, so the car above the glow stays unlit by it.
+// The box spans [-size/2, size/2] in its local space. Only surfaces facing up its +Y receive
+// it: the ground does, the car's sides and underside do not.
 struct Projector {
     glm::mat4 world{1.0f};
     glm::vec3 size{1.0f};
     glm::vec4 color{1.0f};
-    TextureId texture;       // optional cookie over the box's X-Z extent; none: plain colour
-    float edgeSoftness = 0.3f;  // fraction of each half-extent that fades out at the border
+    TextureId texture;          // cookie over the box's X-Z extent, image top towards +Z; none: plain
+    float edgeSoftness = 0.3f;  // share of each half-extent in X and Z that fades out at the border
     Blend blend = Blend::Additive;
 };
 

@@ -134,7 +134,8 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::RefreshActive() {
     const Transform* parent = _transform.parent();
-    const bool should = _activeSelf && (parent ? parent->gameObject()._activeInHierarchy : _scene->live());
+    const bool should = _activeSelf && !_tearingDown &&
+                        (parent ? parent->gameObject()._activeInHierarchy : _scene->live());
     if (should == _activeInHierarchy) return;
     _activeInHierarchy = should;
     if (should) {

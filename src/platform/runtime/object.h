@@ -154,6 +154,7 @@ private:
     bool _activeSelf = true;
     bool _activeInHierarchy = false;
     bool _destroyRequested = false;
+    bool _tearingDown = false;  // its destroyed steps are running: nothing may wake it again
     Transform _transform{*this};
     std::vector<std::unique_ptr<Component>> _components;
     LifeToken _life = std::make_shared<const int>(0);

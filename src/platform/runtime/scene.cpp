@@ -91,6 +91,11 @@ void Scene::Start() {
     for (std::size_t i = 0; i < _roots.size(); ++i) _roots[i]->gameObject().RefreshActive();
 }
 
+void Scene::MarkTearingDown(GameObject& object) {
+    object._tearingDown = true;
+    for (Transform* child : object.transform().children()) MarkTearingDown(child->gameObject());
+}
+
 void Scene::TearDown(GameObject& object) {
     // Children first, so a parent's destroyed step still finds nothing half gone below it.
     for (Transform* child : std::vector<Transform*>(object.transform().children())) TearDown(child->gameObject());
@@ -107,6 +112,8 @@ void Scene::TearDown(GameObject& object) {
 }
 
 void Scene::DestroyNow(GameObject& object) {
+    // A disabled step that shows another window must not wake what is going away.
+    MarkTearingDown(object);
     TearDown(object);
     Transform& t = object.transform();
     if (t.parent()) {
@@ -130,6 +137,7 @@ void Scene::DestroyNow(GameObject& object) {
 }
 
 void Scene::DestroyAll() {
+    for (Transform* root : _roots) MarkTearingDown(root->gameObject());
     for (Transform* root : std::vector<Transform*>(_roots)) TearDown(root->gameObject());
     _live = false;
 }

@@ -51,6 +51,7 @@ private:
     // Runs disabled and destroyed steps for `object` and its subtree, then frees it.
     void DestroyNow(GameObject& object);
     void TearDown(GameObject& object);
+    static void MarkTearingDown(GameObject& object);
     void DestroyAll();
 
     Engine* _engine;

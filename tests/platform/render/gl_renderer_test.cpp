@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <epoxy/gl.h>
@@ -17,7 +18,14 @@
 #include "platform/render/shapes.h"
 #include "platform/window/window.h"
 
-namespace platform::render {
+namespace platform {
+
+// Test names and failure messages say which context ran.
+static void PrintTo(GlRequest request, std::ostream* out) {
+    *out << (request == GlRequest::Es30 ? "OpenGL ES 3.0" : request == GlRequest::Core33 ? "OpenGL 3.3 core" : "any");
+}
+
+namespace render {
 namespace {
 
 constexpr glm::ivec2 kSize{320, 240};
@@ -483,7 +491,7 @@ TEST_P(GlRendererTest, NullRendererCountsWhatTheGlRendererDraws) {
 
 INSTANTIATE_TEST_SUITE_P(Contexts, GlRendererTest, testing::Values(GlRequest::Core33, GlRequest::Es30),
                          [](const testing::TestParamInfo<GlRequest>& param) {
-                             return param.param == GlRequest::Es30 ? "Es30" : "Core33";
+                             return std::string(param.param == GlRequest::Es30 ? "Es30" : "Core33");
                          });
 
 TEST(NullRenderer, KeepsIdsAndGivesABlankPictureOfTheFrameSize) {
@@ -558,4 +566,5 @@ TEST(GameWindow, SumsUpWindowEventsAndPassesEveryEventOn) {
 }
 
 }  // namespace
-}  // namespace platform::render
+}  // namespace render
+}  // namespace platform

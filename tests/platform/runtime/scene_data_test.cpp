@@ -99,7 +99,12 @@ TEST(CommandLine, RunsHeadlessWithPrefsAndDumps) {
          "Zeta=float:0.5", "--set-pref", "Alpha=int:-3", "--input", (dir / "input.txt").string(), "--dump-prefs",
          "--dump-scene"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("Alpha\tint\t-3\nCurrentScene\ttext\tCity\nZeta\tfloat\t0.5\n"));
+    const std::string out = "\n" + run.out;  // every line of the dump starts after a newline
+    EXPECT_THAT(out, HasSubstr("\nAlpha\tint\t-3\n"));
+    EXPECT_THAT(out, HasSubstr("\nCurrentScene\ttext\tCity\n"));
+    EXPECT_THAT(out, HasSubstr("\nZeta\tfloat\t0.5\n"));
+    EXPECT_LT(out.find("\nAlpha\t"), out.find("\nCurrentScene\t")) << "sorted by key";
+    EXPECT_LT(out.find("\nCurrentScene\t"), out.find("\nZeta\t"));
     const std::string sceneLine = run.out.substr(run.out.find("{\"objects\""));
     const auto dump = nlohmann::json::parse(sceneLine.substr(0, sceneLine.find('\n')));
     EXPECT_EQ(dump["scene"], "City");

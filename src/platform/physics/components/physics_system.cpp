@@ -182,18 +182,17 @@ void PhysicsSystem::BuildOwn(Collider& collider, Rigidbody* rider) {
 }
 
 void PhysicsSystem::BuildCompound(Rigidbody& rigidbody) {
+    GameObject& owner = rigidbody.gameObject();
+    const Transform& t = owner.transform();
     Vec3 velocity = rigidbody._velocity;
     Vec3 angular = rigidbody._angularVelocity;
     if (const Body* old = Find(rigidbody._body)) {
-        // A rebuilt body keeps moving as it did.
-        if (old->dynamic) {
-            velocity = _world.LinearVelocity(old->id);
-            angular = _world.AngularVelocity(old->id);
-        }
+        // A rebuilt body keeps moving as it did, unless code has just moved it (a teleport).
+        const bool moved = t.position() != old->position || t.rotation() != old->rotation;
+        velocity = old->dynamic && !moved ? _world.LinearVelocity(old->id) : Vec3{0.0f};
+        angular = old->dynamic && !moved ? _world.AngularVelocity(old->id) : Vec3{0.0f};
         DestroyBody(rigidbody._body);
     }
-    GameObject& owner = rigidbody.gameObject();
-    const Transform& t = owner.transform();
     Body body;
     body.dynamic = !rigidbody.isKinematic;
     body.compound = true;

@@ -63,8 +63,8 @@ glm::vec3 SunDirection(const Sun& sun) {
 // An orthographic box around the sphere that holds the camera's view out to the shadow
 // distance. A sphere keeps the box the same size however the camera turns, and snapping its
 // centre to whole texels keeps shadow edges from crawling as the camera moves.
-std::optional<ShadowView> FitShadow(const Frame& frame, const Camera& camera, float aspect, int mapSize,
-                                    const ResourceRegistry& resources, InstanceBatches& casters) {
+std::optional<ShadowView> FitShadow(const Frame& frame, const glm::vec3& dir, const Camera& camera, float aspect,
+                                    int mapSize, const ResourceRegistry& resources, InstanceBatches& casters) {
     casters.instances.clear();
     casters.batches.clear();
     const Sun& sun = frame.sun;
@@ -83,7 +83,6 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const Camera& camera, fl
     const glm::vec3 forward = glm::normalize(camera.rotation) * glm::vec3(0.0f, 0.0f, 1.0f);
     const glm::vec3 center = camera.position + forward * zc;
 
-    const glm::vec3 dir = SunDirection(sun);
     const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
     const glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), dir, up);
     glm::vec3 lc = glm::vec3(lightView * glm::vec4(center, 1.0f));
@@ -111,7 +110,7 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const Camera& camera, fl
 
     const glm::mat4 projection =
         glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, zNear, zFar);
-    return ShadowView{projection * lightView, texel};
+    return ShadowView{projection * lightView, texel, d};
 }
 
 void PlanPost(const Camera& camera, CameraPlan& out) {
@@ -155,6 +154,7 @@ glm::vec4 WorldBounds(const MeshInfo& mesh, const glm::mat4& world) {
 }
 
 void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadowMapSize, FramePlan& plan) {
+    plan.sunDirection = SunDirection(frame.sun);
     plan.staticOpaque.instances.clear();
     plan.dynamicOpaque.instances.clear();
     plan.projectors.clear();
@@ -195,7 +195,7 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
         const float aspect = static_cast<float>(viewport.z) / static_cast<float>(viewport.w);
         out.view = ViewMatrix(camera);
         out.projection = ProjectionMatrix(camera, aspect);
-        out.shadow = FitShadow(frame, camera, aspect, shadowMapSize, resources, out.shadowCasters);
+        out.shadow = FitShadow(frame, plan.sunDirection, camera, aspect, shadowMapSize, resources, out.shadowCasters);
 
         // Back to front by distance to the bounding centre; ties keep list order.
         std::vector<std::pair<float, std::uint32_t>> byDistance;

@@ -14,6 +14,7 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "platform/render/gl/resource_registry.h"
@@ -39,6 +40,7 @@ struct InstanceBatches {
 struct ShadowView {
     glm::mat4 viewProjection{1.0f};  // world to the light's clip space
     float texelSize = 0.0f;          // metres covered by one shadow-map texel
+    float distance = 0.0f;           // from the camera, where shadows end
 };
 
 enum class PostStep : std::uint8_t {
@@ -75,6 +77,7 @@ struct CameraPlan {
 };
 
 struct FramePlan {
+    glm::vec3 sunDirection{0.0f, -1.0f, 0.0f};  // unit length
     InstanceBatches staticOpaque;
     InstanceBatches dynamicOpaque;
     std::vector<std::uint32_t> projectors;  // indices into Frame::projectors that can show

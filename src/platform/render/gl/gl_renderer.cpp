@@ -52,7 +52,8 @@ struct GlMesh {
     gl::Buffer vertices;
     gl::Buffer indices;
     GLsizei indexCount = 0;
-    std::uint32_t triangles = 0;
+
+    std::int64_t Triangles() const { return indexCount / 3; }
 };
 
 struct GlTexture {
@@ -143,11 +144,11 @@ MeshData UnitBox() {
     return box;
 }
 
-GlMesh MakeMesh(const MeshData& data) {
+// `instanced` meshes read per-instance attributes 3-9 (pointed at per batch).
+GlMesh MakeMesh(const MeshData& data, bool instanced) {
     static_assert(sizeof(Vertex) == 32);
     GlMesh mesh;
     mesh.indexCount = static_cast<GLsizei>(data.indices.size());
-    mesh.triangles = static_cast<std::uint32_t>(data.TriangleCount());
     glBindVertexArray(mesh.vao.Name());
     Upload(GL_ARRAY_BUFFER, mesh.vertices.Name(), data.vertices.size() * sizeof(Vertex), data.vertices.data(),
            GL_STATIC_DRAW);
@@ -158,7 +159,7 @@ GlMesh MakeMesh(const MeshData& data) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, ByteOffset(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, ByteOffset(offsetof(Vertex, uv)));
-    for (GLuint location = 3; location <= 9; ++location) {
+    for (GLuint location = 3; instanced && location <= 9; ++location) {
         glEnableVertexAttribArray(location);
         glVertexAttribDivisor(location, 1);
     }
@@ -205,7 +206,7 @@ public:
           _ui("ui", _header, {gl::shaders::kUiVertex}, {gl::shaders::kUiFragment}),
           _post(_header),
           _white(gl::SolidTexture(kWhite)),
-          _box(MakeMesh(UnitBox())) {
+          _box(MakeMesh(UnitBox(), false)) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glFrontFace(GL_CCW);
@@ -217,7 +218,7 @@ public:
 
     MeshId UploadMesh(const MeshData& data) {
         const MeshId id = _registry.AddMesh(data);
-        _meshes.emplace(id.value, MakeMesh(data));
+        _meshes.emplace(id.value, MakeMesh(data, true));
         return id;
     }
 
@@ -408,7 +409,7 @@ private:
             if (textured) BindTexture(0, batch.texture, true);
             glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(batch.count));
-            CountDraw(std::int64_t{mesh.triangles} * batch.count);
+            CountDraw(mesh.Triangles() * batch.count);
         }
     }
 
@@ -439,10 +440,9 @@ private:
     void SetLighting(const Frame& frame, const Camera& camera, const CameraPlan& plan,
                      const glm::mat4& viewProjection) {
         const Sun& sun = frame.sun;
-        const float length = glm::length(sun.direction);
         _lit.Use();
         _lit.Set("uViewProjection", viewProjection);
-        _lit.Set("uSunDirection", length > 1e-6f ? sun.direction / length : glm::vec3(0.0f, -1.0f, 0.0f));
+        _lit.Set("uSunDirection", _plan.sunDirection);
         _lit.Set("uSunColor", sun.color * sun.intensity);
         _lit.Set("uAmbient", frame.ambient);
         _lit.Set("uCameraPosition", camera.position);
@@ -454,7 +454,7 @@ private:
             _lit.Set("uShadowMatrix", toTexture * plan.shadow->viewProjection);
             _lit.Set("uShadow", glm::vec4(std::clamp(sun.shadowStrength, 0.0f, 1.0f),
                                           1.0f / static_cast<float>(_shadowSize), plan.shadow->texelSize * 1.5f,
-                                          std::min(sun.shadowDistance, camera.farPlane)));
+                                          plan.shadow->distance));
         } else {
             _lit.Set("uShadow", glm::vec4(0.0f));
         }
@@ -503,7 +503,7 @@ private:
                 PointInstances(_streamInstances.Name(), slices.transparent + k);
                 BindTexture(0, instance.material.texture, true);
                 glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
-                CountDraw(mesh.triangles);
+                CountDraw(mesh.Triangles());
             }
         }
         if (!plan.particles.empty()) DrawParticles(frame, plan);

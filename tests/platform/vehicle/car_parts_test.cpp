@@ -1,0 +1,126 @@
+// The template's smaller parts: cameras, paint, engine sound and the stored switches.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/audio/audio_device.h"
+#include "platform/audio/audio_source.h"
+#include "test_track.h"
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+namespace {
+
+using platform::Color;
+using platform::vehicle::CameraManager;
+using platform::vehicle::ColorLoader;
+using platform::vehicle::EngineSound;
+using namespace test::track;
+
+TEST(CameraManager, StartsOnTheFirstCameraAndWrapsFromTheLast) {
+    test::HeadlessGame game(TrackSetup());
+    game.RunFrames(1);
+    auto& cameras = *game.Get<CameraManager>("/TestCar");
+    const auto active = [&] {
+        std::string on;
+        for (const char* name : {"Chase", "Bonnet", "Top"})
+            if (game.Object(std::string("/TestCar/Cameras/") + name)->activeSelf()) on += name;
+        return on;
+    };
+    EXPECT_EQ(active(), "Chase");
+    std::vector<std::string> seen;
+    for (int press = 0; press < 4; ++press) {
+        cameras.NextCamera();
+        seen.push_back(active());
+    }
+    EXPECT_THAT(seen, ElementsAre("Bonnet", "Top", "Chase", "Bonnet"));
+}
+
+TEST(ColorLoader, PaintsTheStoredColourOfItsCarNumberFromItsPalette) {
+    struct Case {
+        std::vector<std::string> prefs;
+        int colour;  // in the palette; -1: the factory paint
+    };
+    // The test car is car number 1, with three colours.
+    for (const Case& c : {Case{{"CarColor1=int:2"}, 2}, Case{{"CarColor1=int:3"}, -1}, Case{{"CarColor1=int:-1"}, -1},
+                          Case{{"CarColor0=int:2"}, -1}, Case{{}, -1}}) {
+        test::HeadlessGame game(TrackSetup(c.prefs));
+        game.RunFrames(1);
+        const auto& loader = *game.Get<ColorLoader>("/TestCar");
+        EXPECT_EQ(loader.paint, c.colour < 0 ? Color{1.0f} : loader.palette[static_cast<std::size_t>(c.colour)])
+            << ::testing::PrintToString(c.prefs);
+    }
+}
+
+// How the renderer's side plugs in: it is told each body object and its colour.
+class RecordingPaint : public ColorLoader {
+public:
+    std::vector<std::pair<std::string, Color>> painted;
+
+protected:
+    void PaintBody(platform::GameObject& body, const Color& color) override { painted.emplace_back(body.name(), color); }
+};
+
+TEST(ColorLoader, HandsThePaintToEachBodyObject) {
+    test::HeadlessGame game(TrackSetup({"CarColor5=int:0"}));
+    platform::GameObject& car = game.engine().CreateObject("Van");
+    auto& paint = car.AddComponent<RecordingPaint>();
+    paint.carNumber = 5;
+    paint.palette = {Color{0.0f, 1.0f, 0.0f, 1.0f}};
+    for (const char* name : {"Body", "Doors"}) paint.bodies.emplace_back(&game.engine().CreateObject(name, &car.transform()));
+    game.RunFrames(1);
+    EXPECT_THAT(paint.painted, ElementsAre(Pair("Body", paint.palette[0]), Pair("Doors", paint.palette[0])));
+}
+
+TEST(EngineSound, FollowsTheCarAndStopsWhenDisabledOrSilent) {
+    test::HeadlessGame game(TrackSetup());
+    if (!game.engine().subsystem<platform::audio::AudioDevice>())
+        game.engine().AddSubsystem(
+            std::make_unique<platform::audio::AudioDevice>(game.engine(), platform::audio::OutputChoice::Silent));
+    game.Object("/Level0")->SetActive(false);
+    game.RunFrames(1);
+    auto& source = *game.Get<platform::AudioSource>("/TestCar");
+    auto& sound = *game.Get<EngineSound>("/TestCar");
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_TRUE(source.loop);
+    EXPECT_NEAR(source.pitch, sound.idlePitch, 0.01f);
+    EXPECT_NEAR(source.volume, sound.idleVolume, 0.01f);
+
+    Drive(game, 3.0f, 1.0f);
+    EXPECT_NEAR(source.pitch, sound.ToneFor(0.6f, 1.0f).pitch, 0.1f) << "about 30 of 50 km/h";
+    EXPECT_EQ(source.volume, sound.fullVolume);
+    Drive(game, 0.1f, 0.0f);
+    EXPECT_LT(source.volume, sound.fullVolume) << "off the throttle it quietens";
+
+    sound.SetEnabled(false);
+    EXPECT_FALSE(source.isPlaying());
+    sound.SetEnabled(true);
+    game.RunFrames(1);
+    EXPECT_TRUE(source.isPlaying());
+    sound.silent = true;  // a garage car
+    game.RunFrames(1);
+    EXPECT_FALSE(source.isPlaying());
+}
+
+TEST(TemplateSettings, SwitchesStoreThreeForOnAndZeroForOff) {
+    test::HeadlessGame game(TrackSetup());
+    platform::GameObject& menu = game.engine().CreateObject("Settings");
+    auto& settings = menu.AddComponent<platform::vehicle::SettingsMenu>();
+    auto& controls = menu.AddComponent<platform::vehicle::ControlSelection>();
+    const platform::TypeInfo* type = game.engine().registry().Find("SettingsMenu");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->FindOperation("SetAmbientSound")->arg, platform::ArgKind::Bool) << "bindable to a toggle";
+
+    settings.SetAmbientSound(true);
+    settings.SetShaft(false);
+    controls.SetControlType(1);
+    EXPECT_EQ(game.prefs().GetInt("AmbientSound", -1), 3);
+    EXPECT_EQ(game.prefs().GetInt("Shaft", -1), 0);
+    EXPECT_EQ(game.prefs().GetInt("ControlType", -1), 1);
+    settings.SetAmbientSound(false);
+    settings.SetShaft(true);
+    EXPECT_EQ(game.prefs().GetInt("AmbientSound", -1), 0);
+    EXPECT_EQ(game.prefs().GetInt("Shaft", -1), 3);
+}
+
+}  // namespace
