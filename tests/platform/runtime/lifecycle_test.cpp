@@ -77,6 +77,23 @@ TEST(Lifecycle, DestroyingWaitsForTheEndOfTheFrameAndEmptiesReferences) {
         << "children first; the never-created object gets no destroyed step";
 }
 
+TEST(Lifecycle, ADisabledStepDuringDestructionWakesNothingThatIsGoing) {
+    test::HeadlessGame game(ProbeScene());
+    game.RunFrames(1);
+    struct Revealer : platform::Component {
+        platform::GameObject* other = nullptr;
+        void OnDisable() override { other->SetActive(true); }
+    };
+    platform::GameObject& hidden = *game.Object("/A/Hidden");
+    auto& revealer = game.Object("/A/A1")->AddComponent<Revealer>();
+    revealer.other = &hidden;
+    Probe::Journal().clear();
+    game.engine().Destroy(*game.Object("/A"));
+    game.RunFrames(1);
+    EXPECT_THAT(Probe::Journal(), ::testing::Not(::testing::Contains("Hidden.Awake")));
+    EXPECT_EQ(game.Object("/A"), nullptr);
+}
+
 TEST(Lifecycle, FindsObjectsByNameTagAndComponent) {
     test::HeadlessGame game(ProbeScene());
     platform::Scene& scene = game.scene();

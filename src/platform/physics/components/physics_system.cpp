@@ -84,7 +84,12 @@ void PhysicsSystem::Remove(Rigidbody& rigidbody) {
         }
 }
 
-void PhysicsSystem::AddForce(Rigidbody& rigidbody, const Vec3& force) { _forces.push_back({&rigidbody, force}); }
+void PhysicsSystem::AddForce(Rigidbody& rigidbody, const Vec3& force) {
+    // Summed per body: forces wait while no step runs (a paused game) and then act together.
+    const auto it = std::find_if(_forces.begin(), _forces.end(), [&](const Force& f) { return f.rigidbody == &rigidbody; });
+    if (it == _forces.end()) _forces.push_back({&rigidbody, force});
+    else it->force += force;
+}
 
 void PhysicsSystem::MarkDirty(Collider& collider) { PushOnce(_dirtyColliders, &collider); }
 

@@ -143,6 +143,26 @@ TEST(PhysicsContacts, AnObjectDestroyedByAHandlerHearsNothingMore) {
     EXPECT_EQ(zones[0]->heard.size() + zones[1]->heard.size(), 1u) << "and the first hears no exit";
 }
 
+TEST(PhysicsBodies, EachColliderHasItsSizeScaleAndAxis) {
+    test::HeadlessGame game(Contacts());
+    game.RunFrames(2);
+    const auto& world = game.engine().subsystem<platform::PhysicsSystem>()->world();
+    struct Case {
+        const char* shape;
+        float x, z;     // where a ray comes down, from the shape's object
+        float height;   // of the hit; 0 is the ground beside it
+    };
+    for (const Case& c : {Case{"Box", 0.9f, 1.9f, 1.0f}, Case{"Box", 1.1f, 0.0f, 0.0f}, Case{"Sphere", 10.0f, 0.0f, 1.0f},
+                          Case{"AlongX", 21.4f, 0.0f, 1.5f}, Case{"AlongX", 20.0f, 0.6f, 0.0f},
+                          Case{"AlongZ", 31.4f, 0.0f, 1.5f}, Case{"AlongZ", 30.0f, 0.6f, 0.0f},
+                          Case{"Cone", 40.0f, 0.0f, 2.0f}, Case{"Points", 50.0f, 0.0f, 1.5f}}) {
+        const auto hit = world.Raycast({c.x, 10.0f, c.z - 20.0f}, {c.x, -1.0f, c.z - 20.0f});
+        ASSERT_TRUE(hit) << c.shape;
+        // Convex hulls keep Bullet's 4 cm margin around them.
+        EXPECT_NEAR(hit->point.y, c.height, 0.05f) << c.shape << " at x " << c.x << ", z " << c.z;
+    }
+}
+
 TEST(PhysicsBodies, CollidersAddedAndRemovedAtRunTimeReshapeTheirBody) {
     test::HeadlessGame game(Contacts());
     GameObject& ball = *game.Object("/Ball");
