@@ -47,7 +47,9 @@ std::vector<std::filesystem::path> FontCandidates(const std::filesystem::path& a
 }  // namespace
 
 RenderSystem::RenderSystem(Engine& engine, const DisplayOptions& options)
-    : _engine(&engine), _windowSize(static_cast<float>(options.width), static_cast<float>(options.height)) {
+    : _engine(&engine),
+      _windowSize(static_cast<float>(options.width), static_cast<float>(options.height)),
+      _atlas(!options.headless) {
     if (options.headless) {
         _renderer = std::make_unique<render::NullRenderer>();
         _drawableSize = _windowSize;
@@ -139,6 +141,53 @@ const RenderSystem::Texture& RenderSystem::SpriteTexture(const std::string& spri
     return _textures.emplace(key, texture).first->second;
 }
 
+const render::UiAtlas::Region* RenderSystem::UiSprite(const std::string& sprite, Vec2 pixelSize, Vec4& slice) {
+    const bool shape = sprite.rfind("shape:", 0) == 0 || sprite.front() == '{';
+    std::string error;
+    if (!shape) {
+        // A PNG under assets/sprites, at its own size.
+        if (const auto* region = _atlas.Find(sprite)) return region;
+        render::Image image;
+        if (sprite.find("..") == std::string::npos)
+            if (auto png = render::LoadPng(_engine->assets() / "sprites" / sprite, error)) image = std::move(*png);
+        const auto* region = image.Empty() ? nullptr : _atlas.Add(sprite, image, {image.width, image.height});
+        if (!region && !_slices.contains(sprite)) {
+            _slices[sprite] = Vec4{0.0f};
+            _engine->log().Warning("Sprite " + sprite + ": " + (error.empty() ? "does not fit the UI atlas" : error));
+        }
+        return region;
+    }
+    const nlohmann::json text = sprite.front() == '{' ? nlohmann::json::parse(sprite, nullptr, false) : nlohmann::json(sprite);
+    auto desc = render::ParseSpriteDesc(text, error);
+    if (!desc) {
+        if (!_slices.contains(sprite)) {
+            _slices[sprite] = Vec4{0.0f};
+            _engine->log().Warning("Sprite " + sprite + ": " + error);
+        }
+        return nullptr;
+    }
+    if (desc->shape == render::SpriteShape::RoundedBox) {
+        // Drawn just big enough for its corners; nine-slicing stretches the middle.
+        const int side = static_cast<int>(std::ceil(std::max(desc->radius, desc->border) * 2.0f)) + 8;
+        desc->width = desc->height = side;
+    } else {
+        const Vec2 size = glm::clamp(glm::ceil(pixelSize / 16.0f) * 16.0f, Vec2{16.0f}, Vec2{256.0f});
+        desc->width = static_cast<int>(size.x);
+        desc->height = static_cast<int>(size.y);
+    }
+    const std::string key = "shape:" + std::to_string(static_cast<int>(desc->shape)) + " " +
+                            std::to_string(desc->width) + "x" + std::to_string(desc->height) + " r" +
+                            std::to_string(desc->radius) + " b" + std::to_string(desc->border);
+    const auto* region = _atlas.Find(key);
+    if (!region) {
+        region = _atlas.Add(key, _window ? render::DrawSprite(*desc) : render::Image{}, {desc->width, desc->height});
+        const auto insets = render::SliceInsets(*desc);
+        _slices[key] = insets ? Vec4(insets->left, insets->top, insets->right, insets->bottom) : Vec4{0.0f};
+    }
+    slice = _slices[key];
+    return region;
+}
+
 const render::Font* RenderSystem::FontFor(bool bold) {
     const int i = bold ? 1 : 0;
     if (!_fontsTried[i]) {
@@ -146,8 +195,11 @@ const render::Font* RenderSystem::FontFor(bool bold) {
         std::string error;
         for (const auto& file : FontCandidates(_engine->assets(), bold))
             if (std::filesystem::exists(file) && (_fonts[i] = render::Font::Load(file, error))) break;
-        if (_fonts[i]) _fontAtlases[i] = _renderer->UploadTexture(_fonts[i]->Atlas(), true, false);
-        else _engine->log().Warning("No font for text (install fonts-dejavu-core): " + error);
+        if (_fonts[i]) {
+            const render::Image& atlas = _fonts[i]->Atlas();
+            if (!_atlas.Add(bold ? "font:bold" : "font:regular", atlas, {atlas.width, atlas.height})) _fonts[i].reset();
+        }
+        if (!_fonts[i]) _engine->log().Warning("No font for text (install fonts-dejavu-core): " + error);
     }
     return _fonts[i] ? &*_fonts[i] : nullptr;
 }
@@ -241,11 +293,12 @@ void RenderSystem::AddText(const UiElement& e) {
     Color color = e.color;
     color.a *= e.alpha;
     if (e.disabled) color = Color(Vec3(color) * 0.6f, color.a * 0.7f);
+    const render::Rect area = _atlas.Find(e.bold ? "font:bold" : "font:regular")->uv;
     for (const render::GlyphQuad& g : font->Layout(e.text, style)) {
         render::UiQuad quad;
         quad.rect = {origin.x + g.min.x, origin.y + g.min.y, g.max.x - g.min.x, g.max.y - g.min.y};
-        quad.texture = _fontAtlases[e.bold ? 1 : 0];
-        quad.uv = {g.uvMin.x, g.uvMin.y, g.uvMax.x - g.uvMin.x, g.uvMax.y - g.uvMin.y};
+        quad.uv = {area.x + g.uvMin.x * area.width, area.y + g.uvMin.y * area.height,
+                   (g.uvMax.x - g.uvMin.x) * area.width, (g.uvMax.y - g.uvMin.y) * area.height};
         quad.color = color;
         quad.sdf = true;
         _frame.ui.push_back(quad);
@@ -267,11 +320,11 @@ void RenderSystem::BuildUi(const Scene& scene) {
         if (e.pressed) color = Color(Vec3(color) * 0.8f, color.a);
         if (e.disabled) color = Color(glm::mix(Vec3(color), Vec3(0.5f), 0.6f), color.a * 0.8f);
         quad.color = color;
-        if (!e.sprite.empty()) {
-            const Texture& texture = SpriteTexture(e.sprite, {quad.rect.width, quad.rect.height});
-            quad.texture = texture.id;
-            quad.sliceInsets = texture.slice;
-        }
+        quad.uv = _atlas.white();
+        if (!e.sprite.empty())
+            if (const auto* region = UiSprite(e.sprite, {quad.rect.width, quad.rect.height}, quad.sliceInsets)) {
+                quad.uv = region->uv;
+            }
         if (e.fillMethod == FillMethod::Radial) quad.radialFill = std::clamp(e.fill, 0.0f, 1.0f);
         else if (e.fillMethod == FillMethod::Horizontal) {
             const float f = std::clamp(e.fill, 0.0f, 1.0f);
@@ -288,6 +341,9 @@ void RenderSystem::Draw() {
         BuildScene(*scene);
         BuildUi(*scene);
     }
+    // Every UI quad samples the one atlas; upload it once it has all this frame added.
+    const render::TextureId atlas = _atlas.Sync(*_renderer);
+    for (render::UiQuad& quad : _frame.ui) quad.texture = atlas;
     _renderer->Render(_frame);
     TakeScreenshots();
     if (_window) _window->SwapBuffers();

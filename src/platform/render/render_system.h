@@ -12,6 +12,7 @@
 
 #include "platform/render/font.h"
 #include "platform/render/renderer.h"
+#include "platform/render/ui_atlas.h"
 #include "platform/runtime/engine.h"
 
 namespace platform {
@@ -57,7 +58,11 @@ private:
     void BuildUi(const Scene& scene);
     void AddText(const UiElement& e);
     const std::vector<ModelPart>& Mesh(const struct MeshSource& source);
+    // A texture for a mesh's material (sprite or PNG), drawn once.
     const Texture& SpriteTexture(const std::string& sprite, Vec2 pixelSize);
+    // A sprite's place in the UI atlas, drawn at a size that suits `pixelSize`; null when
+    // it cannot be drawn (a bad name is warned about once).
+    const render::UiAtlas::Region* UiSprite(const std::string& sprite, Vec2 pixelSize, Vec4& slice);
     const render::Font* FontFor(bool bold);
     void TakeScreenshots();
 
@@ -69,8 +74,9 @@ private:
     render::Frame _frame;
     std::map<std::string, std::vector<ModelPart>> _meshes;
     std::map<std::string, Texture> _textures;
+    render::UiAtlas _atlas;
+    std::map<std::string, Vec4> _slices;  // 9-slice insets of atlas sprites
     std::optional<render::Font> _fonts[2];
-    render::TextureId _fontAtlases[2];
     bool _fontsTried[2] = {false, false};
     bool _paused = false;
     struct Screenshot {

@@ -15,7 +15,8 @@ void ColorLoader::Reflect(TypeBuilder<ColorLoader>& type) {
 
 void ColorLoader::Start() {
     const int index = engine().prefs().GetInt(keys::Indexed(keys::CarColor, carNumber), -1);
-    if (index >= 0 && static_cast<std::size_t>(index) < palette.size()) ApplyColor(palette[static_cast<std::size_t>(index)]);
+    if (index >= 0 && static_cast<std::size_t>(index) < palette.size())
+        ApplyColor(palette[static_cast<std::size_t>(index)]);
 }
 
 void ColorLoader::ApplyColor(const Color& color) {

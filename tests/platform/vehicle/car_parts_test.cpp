@@ -58,7 +58,9 @@ public:
     std::vector<std::pair<std::string, Color>> painted;
 
 protected:
-    void PaintBody(platform::GameObject& body, const Color& color) override { painted.emplace_back(body.name(), color); }
+    void PaintBody(platform::GameObject& body, const Color& color) override {
+        painted.emplace_back(body.name(), color);
+    }
 };
 
 TEST(ColorLoader, HandsThePaintToEachBodyObject) {
@@ -67,7 +69,8 @@ TEST(ColorLoader, HandsThePaintToEachBodyObject) {
     auto& paint = car.AddComponent<RecordingPaint>();
     paint.carNumber = 5;
     paint.palette = {Color{0.0f, 1.0f, 0.0f, 1.0f}};
-    for (const char* name : {"Body", "Doors"}) paint.bodies.emplace_back(&game.engine().CreateObject(name, &car.transform()));
+    for (const char* name : {"Body", "Doors"})
+        paint.bodies.emplace_back(&game.engine().CreateObject(name, &car.transform()));
     game.RunFrames(1);
     EXPECT_THAT(paint.painted, ElementsAre(Pair("Body", paint.palette[0]), Pair("Doors", paint.palette[0])));
 }

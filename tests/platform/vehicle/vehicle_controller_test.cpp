@@ -5,7 +5,6 @@
 
 namespace {
 
-using platform::GameObject;
 using platform::Vec3;
 using platform::vehicle::VehicleController;
 using namespace test::track;
@@ -21,8 +20,12 @@ struct OpenTrack {
     platform::Transform& body = car.transform();
 };
 
+platform::Transform& Wheel(OpenTrack& track, const char* name) {
+    return track.game.Object(std::string("/TestCar/") + name)->transform();
+}
+
 Vec3 LocalOf(OpenTrack& track, const char* wheel) {
-    return track.body.InverseTransformPoint(track.game.Object(std::string("/TestCar/") + wheel)->transform().position());
+    return track.body.InverseTransformPoint(Wheel(track, wheel).position());
 }
 
 TEST(VehicleController, ThrottleDrivesForwardAndTheHandbrakeStopsIt) {
@@ -63,7 +66,7 @@ TEST(VehicleController, SteeringTurnsBothWaysAndTurnsTheFrontWheels) {
         Drive(track.game, 0.5f, 0.6f, steering);
         // A front wheel's axle turns with the steering, a rear wheel's stays across the car.
         const auto axle = [&](const char* wheel) {
-            return glm::inverse(track.body.rotation()) * track.game.Object(std::string("/TestCar/") + wheel)->transform().right();
+            return glm::inverse(track.body.rotation()) * Wheel(track, wheel).right();
         };
         EXPECT_LT(axle("FrontLeft").z * steering, -0.2f);
         EXPECT_NEAR(axle("RearLeft").z, 0.0f, 1e-3f);
@@ -75,12 +78,12 @@ TEST(VehicleController, SteeringTurnsBothWaysAndTurnsTheFrontWheels) {
 
 TEST(VehicleController, TheWheelsRollTheWayTheCarGoes) {
     OpenTrack track;
-    GameObject& wheel = *track.game.Object("/TestCar/RearLeft");
+    const platform::Transform& wheel = Wheel(track, "RearLeft");
     // A quarter of a turn forward (0.47 m of a 0.3 m wheel) takes the top toward the front.
     track.car.Move(0.3f, 0.0f, false);
     const float start = track.body.position().z;
     track.game.RunUntil([&] { return track.body.position().z > start + 0.3f; });
-    const Vec3 up = glm::inverse(track.body.rotation()) * wheel.transform().up();
+    const Vec3 up = glm::inverse(track.body.rotation()) * wheel.up();
     EXPECT_GT(up.z, 0.5f);
 }
 

@@ -23,7 +23,8 @@ void Collider::Reflect(TypeBuilder<Collider>& type) {
 
 Rigidbody* Collider::attachedRigidbody() const {
     for (const Transform* t = &transform(); t; t = t->parent())
-        if (Rigidbody* rigidbody = t->gameObject().GetComponent<Rigidbody>(); rigidbody && rigidbody->isActiveAndEnabled())
+        if (Rigidbody* rigidbody = t->gameObject().GetComponent<Rigidbody>();
+            rigidbody && rigidbody->isActiveAndEnabled())
             return rigidbody;
     return nullptr;
 }
@@ -88,7 +89,8 @@ void MeshCollider::Reflect(TypeBuilder<MeshCollider>& type) {
 physics::ShapePart MeshCollider::Shape(const Vec3& scale) const {
     physics::ConvexHullShape hull;
     if (shape.desc) {
-        for (const render::Vertex& v : render::BuildShape(*shape.desc).vertices) hull.points.push_back(v.position * scale);
+        for (const render::Vertex& v : render::BuildShape(*shape.desc).vertices)
+            hull.points.push_back(v.position * scale);
     } else {
         for (const Vec3& p : points) hull.points.push_back(p * scale);
     }

@@ -35,11 +35,6 @@ bool Destroyed(const Collider& collider, const Rigidbody* rigidbody) {
 }
 
 template <class T>
-void EraseValue(std::vector<T*>& list, const T* value) {
-    std::erase(list, value);
-}
-
-template <class T>
 void PushOnce(std::vector<T*>& list, T* value) {
     if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
 }
@@ -56,7 +51,7 @@ PhysicsSystem::~PhysicsSystem() = default;
 void PhysicsSystem::Add(Collider& collider) { MarkDirty(collider); }
 
 void PhysicsSystem::Remove(Collider& collider) {
-    EraseValue(_dirtyColliders, &collider);
+    std::erase(_dirtyColliders, &collider);
     Detach(collider);
 }
 
@@ -68,7 +63,7 @@ void PhysicsSystem::Add(Rigidbody& rigidbody) {
 }
 
 void PhysicsSystem::Remove(Rigidbody& rigidbody) {
-    EraseValue(_dirtyRigidbodies, &rigidbody);
+    std::erase(_dirtyRigidbodies, &rigidbody);
     std::erase_if(_forces, [&](const Force& f) { return f.rigidbody == &rigidbody; });
     if (const Body* body = Find(rigidbody._body)) {
         const std::vector<Collider*> parts = body->colliders;
@@ -86,7 +81,8 @@ void PhysicsSystem::Remove(Rigidbody& rigidbody) {
 
 void PhysicsSystem::AddForce(Rigidbody& rigidbody, const Vec3& force) {
     // Summed per body: forces wait while no step runs (a paused game) and then act together.
-    const auto it = std::find_if(_forces.begin(), _forces.end(), [&](const Force& f) { return f.rigidbody == &rigidbody; });
+    const auto it =
+        std::find_if(_forces.begin(), _forces.end(), [&](const Force& f) { return f.rigidbody == &rigidbody; });
     if (it == _forces.end()) _forces.push_back({&rigidbody, force});
     else it->force += force;
 }
@@ -122,12 +118,11 @@ physics::BodyId PhysicsSystem::BodyOf(const Rigidbody& rigidbody) {
     return Built(rigidbody);
 }
 
-PhysicsSystem::Key PhysicsSystem::Insert(const physics::BodyDesc& desc, Body body) {
+PhysicsSystem::Key PhysicsSystem::Insert(physics::BodyDesc desc, Body body) {
     const Key key = _nextKey++;
-    physics::BodyDesc keyed = desc;
-    keyed.userId = key;
+    desc.userId = key;
     try {
-        body.id = _world.CreateBody(keyed);
+        body.id = _world.CreateBody(desc);
     } catch (const std::invalid_argument& e) {
         body.object->engine().log().Warning(body.object->Path() + ": " + e.what());
         return 0;
@@ -183,7 +178,7 @@ void PhysicsSystem::BuildOwn(Collider& collider, Rigidbody* rider) {
     desc.trigger = collider.isTrigger;
     desc.friction = collider.friction;
     desc.restitution = collider.bounciness;
-    Insert(desc, std::move(body));
+    Insert(std::move(desc), std::move(body));
 }
 
 void PhysicsSystem::BuildCompound(Rigidbody& rigidbody) {
@@ -228,7 +223,7 @@ void PhysicsSystem::BuildCompound(Rigidbody& rigidbody) {
     desc.friction = body.colliders.front()->friction;
     desc.restitution = body.colliders.front()->bounciness;
     const bool dynamic = body.dynamic;
-    const Key key = Insert(desc, std::move(body));
+    const Key key = Insert(std::move(desc), std::move(body));
     if (key == 0 || !dynamic) return;
     const physics::BodyId id = _bodies.at(key).id;
     _world.SetLinearVelocity(id, velocity);
@@ -340,8 +335,10 @@ void PhysicsSystem::Dispatch(const std::vector<physics::ContactEvent>& events) {
         case ContactKind::CollisionBegin: {
             // Static and kinematic bodies pass through each other: no collision to tell of.
             if (!a->dynamic && !b->dynamic) break;
-            const Collision forA{&colliderB, &objectB, rigidbodyB, e.point, e.normal, velocityB - velocityA, e.impulse};
-            const Collision forB{&colliderA, &objectA, rigidbodyA, e.point, -e.normal, velocityA - velocityB, e.impulse};
+            const Collision forA{&colliderB, &objectB, rigidbodyB, e.point, e.normal,
+                                 velocityB - velocityA, e.impulse};
+            const Collision forB{&colliderA, &objectA, rigidbodyA, e.point, -e.normal,
+                                 velocityA - velocityB, e.impulse};
             TellSide(colliderA, rigidbodyA, [&](Component& c) { c.OnCollisionEnter(forA); });
             TellSide(colliderB, rigidbodyB, [&](Component& c) { c.OnCollisionEnter(forB); });
             break;

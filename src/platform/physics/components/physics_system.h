@@ -71,7 +71,7 @@ private:
     void Detach(Collider& collider);
     void BuildOwn(Collider& collider, Rigidbody* rider);
     void BuildCompound(Rigidbody& rigidbody);
-    Key Insert(const physics::BodyDesc& desc, Body body);
+    Key Insert(physics::BodyDesc desc, Body body);
     void DestroyBody(Key key);
     const Body* Find(Key key) const;
     // The body as it stands, without building what waits.

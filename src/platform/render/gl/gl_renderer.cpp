@@ -426,8 +426,10 @@ private:
         glClear(GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
-        // Both faces cast, so single quads (signs, planes) have shadows too.
-        glDisable(GL_CULL_FACE);
+        // Faces turned away from the sun cast: lit faces then never shadow themselves, and the
+        // ground, facing the sun, costs nothing here. A lone quad only casts from its back.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
         SetBlend(Blend::Opaque);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);

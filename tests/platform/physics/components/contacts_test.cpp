@@ -83,7 +83,8 @@ TEST(PhysicsContacts, BothSidesHearEveryStartAndEveryEndOnce) {
     game.RunFrames(2);
     EXPECT_GT(game.Object("/Ball")->transform().position().y, 5.9f);
     game.RunSeconds(3.0);
-    EXPECT_THAT(ball->heard, ElementsAre("enter Gate", "exit Gate", "hit Ground", "enter Gate", "exit Gate", "hit Ground"));
+    EXPECT_THAT(ball->heard,
+                ElementsAre("enter Gate", "exit Gate", "hit Ground", "enter Gate", "exit Gate", "hit Ground"));
 }
 
 TEST(PhysicsContacts, ATriggerSphereAddedOnTheFirstFrameSeesALeaverGo) {
@@ -152,10 +153,11 @@ TEST(PhysicsBodies, EachColliderHasItsSizeScaleAndAxis) {
         float x, z;     // where a ray comes down, from the shape's object
         float height;   // of the hit; 0 is the ground beside it
     };
-    for (const Case& c : {Case{"Box", 0.9f, 1.9f, 1.0f}, Case{"Box", 1.1f, 0.0f, 0.0f}, Case{"Sphere", 10.0f, 0.0f, 1.0f},
-                          Case{"AlongX", 21.4f, 0.0f, 1.5f}, Case{"AlongX", 20.0f, 0.6f, 0.0f},
-                          Case{"AlongZ", 31.4f, 0.0f, 1.5f}, Case{"AlongZ", 30.0f, 0.6f, 0.0f},
-                          Case{"Cone", 40.0f, 0.0f, 2.0f}, Case{"Points", 50.0f, 0.0f, 1.5f}}) {
+    for (const Case& c : {Case{"Box", 0.9f, 1.9f, 1.0f}, Case{"Box", 1.1f, 0.0f, 0.0f},
+                          Case{"Sphere", 10.0f, 0.0f, 1.0f}, Case{"AlongX", 21.4f, 0.0f, 1.5f},
+                          Case{"AlongX", 20.0f, 0.6f, 0.0f}, Case{"AlongZ", 31.4f, 0.0f, 1.5f},
+                          Case{"AlongZ", 30.0f, 0.6f, 0.0f}, Case{"Cone", 40.0f, 0.0f, 2.0f},
+                          Case{"Points", 50.0f, 0.0f, 1.5f}}) {
         const auto hit = world.Raycast({c.x, 10.0f, c.z - 20.0f}, {c.x, -1.0f, c.z - 20.0f});
         ASSERT_TRUE(hit) << c.shape;
         // Convex hulls keep Bullet's 4 cm margin around them.

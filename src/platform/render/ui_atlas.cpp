@@ -1,0 +1,67 @@
+#include "platform/render/ui_atlas.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::render {
+namespace {
+
+// Gaps between entries, so linear filtering never reads a neighbour.
+constexpr int kPadding = 2;
+
+}  // namespace
+
+UiAtlas::UiAtlas(bool keepPixels) : _keepPixels(keepPixels) {
+    if (_keepPixels) {
+        _image.width = _image.height = kSize;
+        _image.rgba.assign(static_cast<std::size_t>(kSize) * kSize * 4, 0);
+    }
+    Image white;
+    white.width = white.height = 8;
+    white.rgba.assign(8 * 8 * 4, 255);
+    const Region* patch = Add("white", white, {8, 8});
+    const float texel = 1.0f / kSize;
+    _white = {patch->uv.x + 3 * texel, patch->uv.y + 3 * texel, 2 * texel, 2 * texel};
+}
+
+const UiAtlas::Region* UiAtlas::Find(const std::string& key) const {
+    auto it = _regions.find(key);
+    return it == _regions.end() ? nullptr : &it->second;
+}
+
+const UiAtlas::Region* UiAtlas::Add(const std::string& key, const Image& image, glm::ivec2 size) {
+    if (const Region* existing = Find(key)) return existing;
+    if (size.x <= 0 || size.y <= 0 || size.x > kSize - 2 * kPadding || size.y > kSize - 2 * kPadding) return nullptr;
+    // Shelf packing: left to right, a new shelf when a row is full.
+    if (_shelfX + size.x + 2 * kPadding > kSize) {
+        _shelfY += _shelfHeight;
+        _shelfX = 0;
+        _shelfHeight = 0;
+    }
+    if (_shelfY + size.y + 2 * kPadding > kSize) return nullptr;
+    const int x = _shelfX + kPadding;
+    const int y = _shelfY + kPadding;
+    _shelfX += size.x + 2 * kPadding;
+    _shelfHeight = std::max(_shelfHeight, size.y + 2 * kPadding);
+    if (_keepPixels && image.width == size.x && image.height == size.y &&
+        image.rgba.size() == static_cast<std::size_t>(size.x) * size.y * 4) {
+        for (int row = 0; row < size.y; ++row)
+            std::memcpy(&_image.rgba[(static_cast<std::size_t>(y + row) * kSize + x) * 4],
+                        &image.rgba[static_cast<std::size_t>(row) * size.x * 4], static_cast<std::size_t>(size.x) * 4);
+        _dirty = true;
+    }
+    const float inv = 1.0f / kSize;
+    auto at = [inv](int v) { return static_cast<float>(v) * inv; };
+    Region region{{at(x), at(y), at(size.x), at(size.y)}, size};
+    return &_regions.emplace(key, region).first->second;
+}
+
+TextureId UiAtlas::Sync(Renderer& renderer) {
+    if (!_dirty && _texture) return _texture;
+    if (_texture) renderer.ReleaseTexture(_texture);
+    _texture = renderer.UploadTexture(_image, true, false);
+    _dirty = false;
+    return _texture;
+}
+
+}  // namespace platform::render
