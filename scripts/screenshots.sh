@@ -18,10 +18,19 @@ run() {
     fi
 }
 
-run --prefs "$prefs/boot.db" --seconds 3.7 \
+run --prefs "$prefs/boot.db" --seconds 3.7 --set-pref countlounch=int:1 \
     --screenshot "1:$out/boot.png" --screenshot "2.32:$out/boot-fade.png" --screenshot "3.6:$out/garage.png"
 run --prefs "$prefs/city.db" --scene City --seconds 1.1 --screenshot "1:$out/city.png"
 printf '0.4 call "/Main Camera" BloomEffect SetEnabled true\n' > "$prefs/bloom.txt"
 run --prefs "$prefs/showcase.db" --assets "$here/tests/fixtures/showcase" --seconds 0.6 --input "$prefs/bloom.txt" \
     --screenshot "0.3:$out/showcase.png" --screenshot "0.5:$out/showcase-bloom.png"
+cat > "$prefs/garage.txt" <<'SCRIPT'
+0.5 click /Canvas/RightArrow
+1.0 click /Canvas/LeftArrow
+1.1 click /Canvas/Windows/PlayButton
+1.5 click /Canvas/Windows/TypeOfRaceWindow/Panel/CareerButton
+SCRIPT
+run --prefs "$prefs/garage.db" --scene Garage --seconds 2 --set-pref countlounch=int:1 --input "$prefs/garage.txt" \
+    --screenshot "0.4:$out/garage-owned.png" --screenshot "0.9:$out/garage-locked.png" \
+    --screenshot "1.4:$out/garage-type-of-race.png" --screenshot "1.9:$out/garage-levels.png"
 echo "pictures in $out"

@@ -1,5 +1,7 @@
 #include "menu/menu.h"
 
+#include "menu/garage_windows.h"
+
 #include "platform/runtime/registry.h"
 
 namespace Kelvaro::Menu {
@@ -16,6 +18,7 @@ void RegisterMenuComponents(platform::ComponentRegistry& registry) {
     registry.Add<::CarLoad>();
     registry.Add<::CarPaint>();
     registry.Add<::ColorPicker>();
+    RegisterGarageWindowComponents(registry);
 }
 
 }  // namespace Kelvaro::Menu

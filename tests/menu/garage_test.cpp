@@ -385,7 +385,8 @@ TEST(Garage, LeavingTheGarageLeavesNoListenersBehind) {
     garage.game.RunFrames(1);
     EXPECT_GT(CurrencyEvents::BuyOperation.ListenerCount(), 0u) << "the wallet pays";
     EXPECT_GT(MenuUIEvents::OnPurchaseConfirmation.ListenerCount(), 0u) << "the dialog asks";
-    ASSERT_TRUE(garage.Click("/Canvas/FreeDriveButton"));
+    ASSERT_TRUE(garage.Click("/Canvas/Windows/PlayButton"));
+    ASSERT_TRUE(garage.Click("/Canvas/Windows/TypeOfRaceWindow/Panel/FreeDriveButton"));
     ASSERT_TRUE(garage.game.RunUntil([&] { return garage.game.sceneName() == "City"; }, 3.0));
     garage.game.RunFrames(2);
     EXPECT_EQ(GarageChannelListeners(), cityAlone);

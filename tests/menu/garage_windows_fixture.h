@@ -1,7 +1,5 @@
 #pragma once
-// A headless garage holding the windows of tests/fixtures/garage_windows/windows.json under
-// /Canvas/Windows, where the real garage keeps them: the fixture's minimal garage (loader,
-// scene transition, canvas) with the windows put in place in a temporary copy.
+// The real garage, headless, with helpers for the windows under /Canvas/Windows.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,30 +14,9 @@ namespace test {
 
 inline const std::string kWindows = "/Canvas/Windows";
 
-class WindowsAssets {
-public:
-    WindowsAssets() {
-        const std::filesystem::path fixture = FixturesDir() / "garage_windows";
-        std::filesystem::copy(fixture, _dir.path(), std::filesystem::copy_options::recursive);
-        nlohmann::json garage = nlohmann::json::parse(ReadFile(fixture / "scenes" / "Garage.json"));
-        for (auto& root : garage["objects"])
-            if (root.value("name", "") == "Canvas")
-                for (auto& child : root["children"])
-                    if (child.value("name", "") == "Windows") child["children"] = nlohmann::json::parse(ReadFile(fixture / "windows.json"));
-        WriteFile(_dir / "scenes/Garage.json", garage.dump(1));
-    }
-    const std::filesystem::path& path() const { return _dir.path(); }
-
-private:
-    TempDir _dir;
-};
-
 struct WindowsGarage {
     explicit WindowsGarage(std::vector<std::string> prefs = {})
-        : game({.assets = assets.path(),
-                .scene = "Garage",
-                .setPrefs = std::move(prefs),
-                .registerExtra = Kelvaro::Menu::RegisterGarageWindowComponents}) {}
+        : game({.scene = "Garage", .setPrefs = std::move(prefs)}) {}
 
     // `path` below /Canvas/Windows.
     platform::GameObject* Object(const std::string& path) { return game.Object(kWindows + path); }
@@ -57,7 +34,6 @@ struct WindowsGarage {
         return button && button->Press();
     }
 
-    WindowsAssets assets;
     HeadlessGame game;
 };
 

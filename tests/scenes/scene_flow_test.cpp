@@ -88,8 +88,9 @@ TEST(SceneLoader, LoadLevelsRecordsTheCareerAndSwitchesToTheCity) {
 TEST(SceneLoader, LoadTrafficReplacesTheStoredMode) {
     test::HeadlessGame game({.scene = "Garage",
                              .setPrefs = {"CurrentScene=text:Levels"},
-                             .input = "0.1 click /Canvas/FreeDriveButton\n"});
-    game.RunSeconds(0.2);
+                             .input = "0.1 click /Canvas/Windows/PlayButton\n"
+                                      "0.2 click /Canvas/Windows/TypeOfRaceWindow/Panel/FreeDriveButton\n"});
+    game.RunSeconds(0.3);
     EXPECT_EQ(game.prefs().GetString("CurrentScene"), "City");
     EXPECT_TRUE(game.RunUntil([&] { return game.sceneName() == "City"; }, 2.0));
 }

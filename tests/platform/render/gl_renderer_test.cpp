@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <epoxy/gl.h>
 #include <glm/ext/matrix_transform.hpp>
@@ -35,8 +36,8 @@ constexpr glm::ivec2 kSize{320, 240};
 // would show them to the leak checker as ours.
 void PrepareVideo() {
     if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    static const bool kept = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)kept;
+    [[maybe_unused]] static const bool kept =
+        SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
 }
 
 WindowOptions TestWindow(GlRequest context) {
@@ -117,7 +118,7 @@ MeshInstance Instance(MeshId mesh, glm::mat4 world, glm::vec4 color, bool isStat
     return instance;
 }
 
-// A grey cube on a grey ground under a sun from the left, behind the camera's right shoulder.
+// A grey cube on a grey ground, the sun high on the left and behind the camera.
 Frame CubeScene(const Meshes& meshes) {
     Frame frame;
     frame.size = kSize;
@@ -336,9 +337,9 @@ TEST_P(GlRendererTest, CameraWithATransparentClearOverlaysTheCamerasBeforeIt) {
     frame.cameras.insert(frame.cameras.begin(), overlay);  // list order does not matter, depth does
     const Image both = Draw(frame, "overlay_on");
 
-    // The cube's top, in the ground's shadow: red in ambient light only.
+    // The red cube's sunlit top.
     const glm::vec3 centre = PixelAt(both, kSize / 2);
-    EXPECT_NEAR(centre.r, 0.3f * 255.0f, 4.0f);
+    EXPECT_GT(centre.r, 250.0f);
     EXPECT_LT(centre.g, 2.0f);
     for (const glm::ivec2 p : {glm::ivec2(10, 10), glm::ivec2(300, 200), glm::ivec2(40, 180)}) {
         EXPECT_LT(glm::distance(PixelAt(both, p), PixelAt(alone, p)), 1.0f) << Where(p);

@@ -56,7 +56,9 @@ TEST(ParkingLogic, ThreeBumpsFailTheLevelWithTheTouchLabelAtThree) {
     for (int bump = 1; bump <= 3; ++bump) {
         car.Move(-1.0f, 0.0f, false);
         ASSERT_TRUE(game.RunUntil([&] { return level.touches() == bump; }, 6.0)) << "bump " << bump;
-        if (bump < 3) EXPECT_EQ(TouchLabel(game), std::to_string(bump));
+        if (bump < 3) {
+            EXPECT_EQ(TouchLabel(game), std::to_string(bump));
+        }
         car.Move(1.0f, 0.0f, false);
         game.RunSeconds(1.5);
     }
