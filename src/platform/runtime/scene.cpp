@@ -1,6 +1,7 @@
 #include "platform/runtime/scene.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/runtime/engine.h"
 
@@ -123,17 +124,15 @@ void Scene::DestroyNow(GameObject& object) {
         RemoveRoot(t);
     }
     // Free the subtree.
-    std::vector<const GameObject*> doomed;
+    std::unordered_set<const GameObject*> doomed;
     std::vector<const Transform*> stack{&t};
     while (!stack.empty()) {
         const Transform* at = stack.back();
         stack.pop_back();
-        doomed.push_back(&at->gameObject());
+        doomed.insert(&at->gameObject());
         stack.insert(stack.end(), at->children().begin(), at->children().end());
     }
-    std::erase_if(_objects, [&](const std::unique_ptr<GameObject>& o) {
-        return std::find(doomed.begin(), doomed.end(), o.get()) != doomed.end();
-    });
+    std::erase_if(_objects, [&](const std::unique_ptr<GameObject>& o) { return doomed.contains(o.get()); });
 }
 
 void Scene::DestroyAll() {

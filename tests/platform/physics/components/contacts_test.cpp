@@ -165,6 +165,18 @@ TEST(PhysicsBodies, EachColliderHasItsSizeScaleAndAxis) {
     }
 }
 
+TEST(PhysicsBodies, ASceneChangeTakesItsBodiesAlong) {
+    test::HeadlessGame game(Contacts());
+    game.RunFrames(2);
+    const auto& world = game.engine().subsystem<platform::PhysicsSystem>()->world();
+    const auto onTheBox = [&] { return world.Raycast({0.0f, 10.0f, -20.0f}, {0.0f, -1.0f, -20.0f})->point.y; };
+    EXPECT_NEAR(onTheBox(), 1.0f, 1e-3f);
+    game.engine().LoadScene("TestTrack");
+    game.RunFrames(3);
+    ASSERT_EQ(game.sceneName(), "TestTrack");
+    EXPECT_NEAR(onTheBox(), 0.0f, 1e-3f) << "only the new scene's ground is left there";
+}
+
 TEST(PhysicsBodies, CollidersAddedAndRemovedAtRunTimeReshapeTheirBody) {
     test::HeadlessGame game(Contacts());
     GameObject& ball = *game.Object("/Ball");
