@@ -40,13 +40,6 @@ void CarLoad::RecordColor(const platform::Material* material, std::string_view h
     prefs.SetFloat(Kelvaro::PrefKeys::Indexed(v, _index), hsv.z);
 }
 
-void CarPaint::Reflect(platform::TypeBuilder<CarPaint>& type) { type.Base<platform::vehicle::ColorLoader>(); }
-
-void CarPaint::PaintBody(platform::GameObject& body, const platform::Color& color) {
-    for (platform::MeshRenderer* renderer : body.GetComponents<platform::MeshRenderer>())
-        for (platform::Material& material : renderer->materials) material.color = color;
-}
-
 void ColorPicker::Reflect(platform::TypeBuilder<ColorPicker>& type) {
     type.Field("Colors", &ColorPicker::Colors).Operation("SetColor", &ColorPicker::SetColor);
 }

@@ -1,10 +1,9 @@
 #pragma once
 // How a car looks: CarLoad records a car's factory paint, glass and neon colours on its
-// first frame and finds its body and wheel mounts; CarPaint is the car's colour loader,
-// wearing the paint on its body's renderers; ColorPicker stores the chosen paint number and
-// repaints the player's car at once.
+// first frame and finds its body and wheel mounts; ColorPicker stores the chosen paint
+// number and repaints the player's car at once through its colour loader.
 //
-// Car template layout: the root carries CarLoad (before CarPaint, so the factory paint is
+// Car template layout: the root carries CarLoad (before ColorLoader, so the factory paint is
 // recorded before a stored one is applied); child 0 is the body, child 1 holds the four
 // wheel mounts as its first children, child 2 holds the neon projector.
 #include <array>
@@ -58,17 +57,6 @@ private:
     platform::Transform* _body = nullptr;
     std::array<platform::Transform*, 4> _wheelParents{};
     platform::Vec3 _startBody{0.0f};
-};
-
-// The template's colour loader, with the paint given to every material of the body objects'
-// mesh renderers.
-class CarPaint : public platform::vehicle::ColorLoader {
-public:
-    static constexpr std::string_view TypeName = "CarPaint";
-    static void Reflect(platform::TypeBuilder<CarPaint>& type);
-
-protected:
-    void PaintBody(platform::GameObject& body, const platform::Color& color) override;
 };
 
 // The paint picker. Scene bindings call SetColor with a palette number.

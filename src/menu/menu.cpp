@@ -16,7 +16,6 @@ void RegisterMenuComponents(platform::ComponentRegistry& registry) {
     registry.Add<DollarWallet>();
     registry.Add<NotEnoughDollarsNotice>();
     registry.Add<::CarLoad>();
-    registry.Add<::CarPaint>();
     registry.Add<::ColorPicker>();
     RegisterGarageWindowComponents(registry);
 }

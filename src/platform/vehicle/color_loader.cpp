@@ -1,5 +1,7 @@
 #include "platform/vehicle/color_loader.h"
 
+#include "platform/render/components.h"
+
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/engine.h"
 #include "platform/vehicle/template_keys.h"
@@ -25,6 +27,9 @@ void ColorLoader::ApplyColor(const Color& color) {
         if (body) PaintBody(*body, color);
 }
 
-void ColorLoader::PaintBody(GameObject&, const Color&) {}
+void ColorLoader::PaintBody(GameObject& body, const Color& color) {
+    for (MeshRenderer* renderer : body.GetComponents<MeshRenderer>())
+        for (Material& material : renderer->materials) material.color = color;
+}
 
 }  // namespace platform::vehicle

@@ -26,10 +26,9 @@ public:
 
     void Start() override;
 
-protected:
-    // Where the paint meets the renderer: gives one body object the colour. The renderer's
-    // material is to be connected here; until then the paint lives in `paint` only.
-    virtual void PaintBody(GameObject& body, const Color& color);
+private:
+    // Every material of the body object's mesh renderers wears the paint.
+    static void PaintBody(GameObject& body, const Color& color);
 };
 
 }  // namespace platform::vehicle

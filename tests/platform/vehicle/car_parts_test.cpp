@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/audio_device.h"
+#include "platform/render/components.h"
 #include "platform/audio/audio_source.h"
 #include "test_track.h"
 
@@ -52,27 +53,27 @@ TEST(ColorLoader, PaintsTheStoredColourOfItsCarNumberFromItsPalette) {
     }
 }
 
-// How the renderer's side plugs in: it is told each body object and its colour.
-class RecordingPaint : public ColorLoader {
-public:
-    std::vector<std::pair<std::string, Color>> painted;
-
-protected:
-    void PaintBody(platform::GameObject& body, const Color& color) override {
-        painted.emplace_back(body.name(), color);
-    }
-};
-
-TEST(ColorLoader, HandsThePaintToEachBodyObject) {
+TEST(ColorLoader, PaintsEveryMaterialOfEachBodyObject) {
     test::HeadlessGame game(TrackSetup({"CarColor5=int:0"}));
     platform::GameObject& car = game.engine().CreateObject("Van");
-    auto& paint = car.AddComponent<RecordingPaint>();
+    car.SetActive(false);
+    auto& paint = car.AddComponent<ColorLoader>();
     paint.carNumber = 5;
     paint.palette = {Color{0.0f, 1.0f, 0.0f, 1.0f}};
-    for (const char* name : {"Body", "Doors"})
-        paint.bodies.emplace_back(&game.engine().CreateObject(name, &car.transform()));
+    std::vector<platform::MeshRenderer*> renderers;
+    for (const char* name : {"Body", "Doors"}) {
+        auto& body = game.engine().CreateObject(name, &car.transform());
+        auto& renderer = body.AddComponent<platform::MeshRenderer>();
+        renderer.materials = {platform::Material{}, platform::Material{}};
+        renderers.push_back(&renderer);
+        paint.bodies.emplace_back(&body);
+    }
+    auto& glass = game.engine().CreateObject("Glass", &car.transform()).AddComponent<platform::MeshRenderer>();
+    car.SetActive(true);
     game.RunFrames(1);
-    EXPECT_THAT(paint.painted, ElementsAre(Pair("Body", paint.palette[0]), Pair("Doors", paint.palette[0])));
+    for (const platform::MeshRenderer* r : renderers)
+        for (const platform::Material& m : r->materials) EXPECT_EQ(m.color, paint.palette[0]);
+    EXPECT_EQ(glass.materials[0].color, Color{1.0f}) << "what is not a body keeps its colour";
 }
 
 TEST(EngineSound, FollowsTheCarAndStopsWhenDisabledOrSilent) {
