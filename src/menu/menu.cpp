@@ -1,5 +1,6 @@
 #include "menu/menu.h"
 
+#include "menu/garage_cameras.h"
 #include "menu/garage_windows.h"
 
 #include "platform/runtime/registry.h"
@@ -18,6 +19,7 @@ void RegisterMenuComponents(platform::ComponentRegistry& registry) {
     registry.Add<::CarLoad>();
     registry.Add<::ColorPicker>();
     RegisterGarageWindowComponents(registry);
+    RegisterGarageCameraComponents(registry);
 }
 
 }  // namespace Kelvaro::Menu

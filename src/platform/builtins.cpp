@@ -2,6 +2,7 @@
 
 #include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
+#include "platform/camera_rig/free_look_rig.h"
 #include "platform/physics/components/components.h"
 #include "platform/render/components.h"
 #include "platform/ui/rect_transform.h"
@@ -19,6 +20,7 @@ void RegisterBuiltins(ComponentRegistry& registry) {
     registry.Add<AudioListener>();
     RegisterPhysicsComponents(registry);
     vehicle::RegisterVehicleComponents(registry);
+    registry.Add<FreeLookRig>();
 }
 
 }  // namespace platform
