@@ -20,7 +20,9 @@ run() {
 
 run --prefs "$prefs/boot.db" --seconds 3.7 --set-pref countlounch=int:1 \
     --screenshot "1:$out/boot.png" --screenshot "2.32:$out/boot-fade.png" --screenshot "3.6:$out/garage.png"
-run --prefs "$prefs/city.db" --scene City --seconds 1.1 --screenshot "1:$out/city.png"
+printf '0.5 key down up\n3.0 key up up\n' > "$prefs/drive.txt"
+run --prefs "$prefs/city.db" --scene City --seconds 3.2 --set-pref CurrentScene=text:Levels --input "$prefs/drive.txt" \
+    --screenshot "3:$out/driving.png"
 printf '0.4 call "/Main Camera" BloomEffect SetEnabled true\n' > "$prefs/bloom.txt"
 run --prefs "$prefs/showcase.db" --assets "$here/tests/fixtures/showcase" --seconds 0.6 --input "$prefs/bloom.txt" \
     --screenshot "0.3:$out/showcase.png" --screenshot "0.5:$out/showcase-bloom.png"

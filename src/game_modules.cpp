@@ -2,6 +2,8 @@
 
 #include "ads/ad_initializator.h"
 #include "core/core.h"
+#include "game/driving.h"
+#include "game/game.h"
 #include "menu/menu.h"
 #include "platform/builtins.h"
 #include "scenes/scene_loading.h"
@@ -13,6 +15,8 @@ void RegisterAllComponents(platform::ComponentRegistry& registry) {
     RegisterCoreComponents(registry);
     Scenes::RegisterSceneComponents(registry);
     Menu::RegisterMenuComponents(registry);
+    Game::RegisterGameComponents(registry);
+    Game::RegisterDrivingComponents(registry);
     Ads::RegisterAdComponents(registry);
 }
 

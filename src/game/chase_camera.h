@@ -1,0 +1,110 @@
+#pragma once
+// The driving scene's cameras and what sits beside them:
+//   - SmoothFollow, the chase camera: behind the car with smoothed turn and height, its field
+//     of view widening with speed;
+//   - CameraSwitch, which cycles a list of camera objects from a camera button;
+//   - SettingsLoader, which applies the stored ambient-sound, light-shaft and bloom switches
+//     on its first frame;
+//   - Timer, the level clock shown as "mm : ss : hh".
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/event_channel.h"
+#include "platform/audio/audio_source.h"
+#include "platform/physics/components/rigidbody.h"
+#include "platform/render/camera.h"
+#include "platform/runtime/registry.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
+
+class SmoothFollow : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "SmoothFollow";
+    static void Reflect(platform::TypeBuilder<SmoothFollow>& type);
+
+    static constexpr float MphPerMetrePerSecond = 2.2369363f;
+
+    float speedMph() const { return _speed; }
+    bool placed() const { return _initialRotationSet; }
+
+    void Start() override;
+    void LateUpdate() override;
+
+private:
+    platform::TimedRoutine FindCar();
+    void SetInitialRotation();
+    // The point the camera looks at, for the car turned by `yaw` degrees.
+    platform::Vec3 Pivot(float yaw) const;
+    void PlaceBehind(const platform::Vec3& pivot, float yaw, float height);
+
+    float _distance = 10.0f;
+    float _height = 5.0f;
+    float _heightDamping = 2.0f;
+    float _rotationDamping = 3.0f;
+    platform::Vec3 _offset{0.0f};
+    float _minFov = 60.0f;
+    float _maxFov = 74.0f;
+    bool _initialRotationSet = false;
+    float _speed = 0.0f;  // miles per hour, last frame
+    float _speedDamp = 30.0f;
+    platform::Ref<platform::vehicle::VehicleController> _vehicleController;
+    platform::Ref<platform::Rigidbody> _carPhysics;
+    platform::Ref<platform::Camera> _currentCamera;
+    platform::Ref<platform::GameObject> _target;  // the car's object, for its transform
+};
+
+class CameraSwitch : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "CameraSwitch";
+    static void Reflect(platform::TypeBuilder<CameraSwitch>& type);
+
+    static constexpr std::string_view MainCameraName = "Main Camera";
+
+    static inline constinit Kelvaro::EventChannel<std::int32_t> OnStarChanged;
+    static inline constinit Kelvaro::EventChannel<> OnHideMainCamera;
+    static void SendHideMainCamera() { OnHideMainCamera.Send(); }
+
+    // Slot 0 is the main camera, filled in on the first frame.
+    std::vector<platform::Ref<platform::GameObject>> cameras;
+
+    void NextCamera();
+    int current() const { return currentCamera; }
+
+    void Start() override;
+
+private:
+    void SelectCamera(int id);
+
+    platform::Ref<platform::GameObject> mainCamera;
+    int currentCamera = 0;
+};
+
+class SettingsLoader : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "SettingsLoader";
+    static void Reflect(platform::TypeBuilder<SettingsLoader>& type);
+
+    platform::Ref<platform::AudioSource> AmbiantSound;
+    platform::Ref<platform::Camera> mainCamera;  // the camera tagged "MainCamera" when not set
+
+    void Start() override;
+};
+
+class Timer : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "Timer";
+    static void Reflect(platform::TypeBuilder<Timer>& type);
+
+    platform::Ref<platform::Text> timerLabel;
+
+    void Start() override;
+    void Update() override;
+
+private:
+    float starttime = 0.0f;
+    float timecount = 0.0f;
+    int minutes = 0;
+    int seconds = 0;
+    int fraction = 0;
+};

@@ -1,0 +1,17 @@
+#include "game/driving.h"
+
+#include "game/chase_camera.h"
+#include "game/driving_input.h"
+
+namespace Kelvaro::Game {
+
+void RegisterDrivingComponents(platform::ComponentRegistry& registry) {
+    registry.Add<InputSystem>();
+    registry.Add<CustomInputSystem>();
+    registry.Add<SmoothFollow>();
+    registry.Add<CameraSwitch>();
+    registry.Add<SettingsLoader>();
+    registry.Add<Timer>();
+}
+
+}  // namespace Kelvaro::Game

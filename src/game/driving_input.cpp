@@ -1,0 +1,81 @@
+#include "game/driving_input.h"
+
+#include "platform/input/input.h"
+#include "platform/prefs/preference_store.h"
+
+namespace {
+
+constexpr int kControlTypeArrows = static_cast<int>(Kelvaro::Game::CustomMobileInputType::MobileArrows);
+
+}  // namespace
+
+void InputSystem::Reflect(platform::TypeBuilder<InputSystem>& type) {
+    type.Field("controllType", &InputSystem::controllType)
+        .Field("autoSwitch", &InputSystem::autoSwitch)
+        .Field("arrowKeys", &InputSystem::arrowKeys)
+        .Operation("ThrottleForward", &InputSystem::ThrottleForward)
+        .Operation("ThrottleBackwards", &InputSystem::ThrottleBackwards)
+        .Operation("ThrottleRelease", &InputSystem::ThrottleRelease)
+        .Operation("HandBrake", &InputSystem::HandBrake)
+        .Operation("Steer", &InputSystem::Steer)
+        .Operation("SteerRelease", &InputSystem::SteerRelease)
+        .Operation("Brake", &InputSystem::Brake);
+}
+
+void InputSystem::HandBrake() {
+    const platform::Rigidbody* body = _controllerRB.get();
+    motorInput = body && body->IsSleeping() ? -1.0f : 0.0f;
+}
+
+void InputSystem::SteerRelease() {
+    if (controllType == InputType::Mobile) steerInput = 0.0f;
+}
+
+void InputSystem::Start() { StartRoutine(FindCar()); }
+
+platform::TimedRoutine InputSystem::FindCar() {
+    if (autoSwitch) controllType = InputType::Mobile;
+    camManager = gameObject().GetComponent<platform::vehicle::CameraManager>();
+    const bool arrows = engine().prefs().GetInt(Kelvaro::PrefKeys::ControlType, 0) == kControlTypeArrows;
+    if (platform::GameObject* keys = arrowKeys.get()) keys->SetActive(arrows);
+    // Arrows on screen are the player's choice of controls: under the keyboard type every
+    // frame would overwrite what they set, and they would show but never drive.
+    if (arrows) controllType = InputType::Mobile;
+    // The spawner creates the car on its first frame; by the end of ours it is there.
+    co_await platform::EndOfFrame{};
+    controller = platform::vehicle::VehicleController::FindFirst(gameObject().scene());
+    _controllerRB = controller ? controller->rigidbody() : nullptr;
+}
+
+void InputSystem::Update() {
+    platform::vehicle::VehicleController* car = controller.get();
+    if (!car) return;
+    if (controllType == InputType::Keyboard) ReadKeyboard();
+    car->Move(motorInput, steerInput, handBrake);
+}
+
+// The keyboard never reverses: holding back brakes like the handbrake. A gamepad drives the
+// same way, its right trigger as the throttle and its left one as the brake.
+void InputSystem::ReadKeyboard() {
+    const platform::Input* input = engine().subsystem<platform::Input>();
+    if (!input) return;
+    const float vertical = input->GetAxis("Vertical");
+    const bool gas = vertical > 0.0f || input->GetAxis("Right Trigger") >= TriggerPressed;
+    motorInput = gas ? 1.0f : 0.0f;
+    steerInput = input->GetAxis("Horizontal");
+    handBrake = input->GetKey("space") || vertical < 0.0f || input->GetAxis("Left Trigger") >= TriggerPressed;
+    const bool nextCamera = input->GetKeyDown("c") || input->GetKeyDown("gamepad y");
+    if (platform::vehicle::CameraManager* cameras = camManager.get(); cameras && nextCamera) cameras->NextCamera();
+}
+
+namespace Kelvaro::Game {
+
+void CustomInputSystem::Reflect(platform::TypeBuilder<CustomInputSystem>& type) {
+    type.Base<InputSystem>().Field("_controllType", &CustomInputSystem::_controllType);
+}
+
+void CustomInputSystem::Awake() {
+    engine().prefs().SetInt(_controllTypePrefName, static_cast<int>(_controllType));
+}
+
+}  // namespace Kelvaro::Game

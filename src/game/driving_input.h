@@ -1,0 +1,103 @@
+#pragma once
+// The driving input: turns the player's controls into the throttle, steering and handbrake of
+// the scene's car. With the keyboard type it reads the "Vertical" and "Horizontal" axes (arrows,
+// WASD and the left stick), the space bar and the gamepad's triggers every frame; with the mobile
+// type the on-screen controls set the values through the operations below, bound to their
+// pointer down and up in scene data. Either way the values reach the car every frame.
+// A stored "ControlType" of 1 (on-screen arrows) shows the arrows and makes the type mobile.
+//
+// The car is the one the car spawner creates on its own first frame, so the input looks for it
+// at the end of its first frame.
+#include <array>
+#include <string_view>
+
+#include "core/event_channel.h"
+#include "core/pref_keys.h"
+#include "platform/physics/components/rigidbody.h"
+#include "platform/runtime/registry.h"
+#include "platform/vehicle/vehicle.h"
+
+enum class InputType { Keyboard = 0, Mobile = 1 };
+
+template <>
+struct platform::EnumNames<InputType> {
+    static constexpr std::array values{std::pair{std::string_view{"Keyboard"}, InputType::Keyboard},
+                                       std::pair{std::string_view{"Mobile"}, InputType::Mobile}};
+};
+
+class InputSystem : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "InputSystem";
+    static void Reflect(platform::TypeBuilder<InputSystem>& type);
+
+    // A gamepad trigger counts as pressed from half way down.
+    static constexpr float TriggerPressed = 0.5f;
+
+    InputType controllType = InputType::Keyboard;
+    bool autoSwitch = false;  // forces the mobile type on the first frame
+    platform::Ref<platform::GameObject> arrowKeys;
+
+    // For the on-screen controls.
+    void ThrottleForward() { motorInput = 1.0f; }
+    void ThrottleBackwards() { motorInput = -1.0f; }
+    void ThrottleRelease() { motorInput = 0.0f; }
+    // Reverses from standstill, otherwise lets the throttle go; the flag is Brake's.
+    void HandBrake();
+    void Steer(bool state) { steerInput = state ? 1.0f : -1.0f; }
+    // Only the on-screen steering lets go here: the keyboard sets the steering every frame.
+    void SteerRelease();
+    void Brake(bool state) { handBrake = state; }
+
+    void SubscribeSkidEnable(const Kelvaro::EventChannel<>::Listener& listener) { OnSkidEnable.Subscribe(listener); }
+    void UnsubscribeSkidEnable(const Kelvaro::EventChannel<>::Listener& listener) { OnSkidEnable.Unsubscribe(listener); }
+
+    void Start() override;
+    void Update() override;
+
+private:
+    float motorInput = 0.0f;  // -1, 0 or +1
+    float steerInput = 0.0f;  // -1 left .. +1 right
+    bool handBrake = false;
+
+    platform::TimedRoutine FindCar();
+    void ReadKeyboard();
+    // Kept for a skid effect to come: nothing sends the event yet.
+    void SendSkidEnable() { OnSkidEnable.Send(); }
+
+    platform::Ref<platform::vehicle::VehicleController> controller;
+    platform::Ref<platform::vehicle::CameraManager> camManager;
+    platform::Ref<platform::Rigidbody> _controllerRB;
+    Kelvaro::EventChannel<> OnSkidEnable;
+};
+
+namespace Kelvaro::Game {
+
+enum class CustomMobileInputType { MobileSteer = 0, MobileArrows = 1, Keyboard = 3 };
+
+}  // namespace Kelvaro::Game
+
+template <>
+struct platform::EnumNames<Kelvaro::Game::CustomMobileInputType> {
+    using T = Kelvaro::Game::CustomMobileInputType;
+    static constexpr std::array values{std::pair{std::string_view{"MobileSteer"}, T::MobileSteer},
+                                       std::pair{std::string_view{"MobileArrows"}, T::MobileArrows},
+                                       std::pair{std::string_view{"Keyboard"}, T::Keyboard}};
+};
+
+namespace Kelvaro::Game {
+
+// A driving input whose scene fixes the control scheme: it stores it under "ControlType" on
+// creation, before the input reads that key on its first frame.
+class CustomInputSystem : public InputSystem {
+public:
+    static constexpr std::string_view TypeName = "Kelvaro::Game::CustomInputSystem";
+    static void Reflect(platform::TypeBuilder<CustomInputSystem>& type);
+
+    void Awake() override;
+
+private:
+    CustomMobileInputType _controllType = CustomMobileInputType::Keyboard;
+    const std::string_view _controllTypePrefName = PrefKeys::ControlType;
+};
+
+}  // namespace Kelvaro::Game

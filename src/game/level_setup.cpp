@@ -1,0 +1,119 @@
+#include "game/level_setup.h"
+
+#include "core/pref_keys.h"
+#include "game/game.h"
+#include "platform/app/log.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "scenes/scene_enum.h"
+
+namespace Kelvaro::Game {
+
+void ModeSetter::Reflect(platform::TypeBuilder<ModeSetter>& type) {
+    type.Field("_levelsAssets", &ModeSetter::_levelsAssets).Field("_freemodeAssets", &ModeSetter::_freemodeAssets);
+}
+
+void ModeSetter::Awake() {
+    _allAssets = {&_freemodeAssets, &_levelsAssets};
+    SetMode();
+}
+
+void ModeSetter::SetMode() {
+    const std::string mode = engine().prefs().GetString(_modePrefName, _defaultMode);
+    // A text that names no scene counts as the garage's 0, which keeps free driving.
+    const auto parsed = static_cast<std::size_t>(Scenes::ParseSceneEnum(mode).value_or(Scenes::SceneEnum::Garage));
+    std::size_t kept = 0;
+    for (std::size_t position = 0; position < _allAssets.size(); ++position) {
+        if (position == parsed) kept = position;
+        else DisableMode(*_allAssets[position]);
+    }
+    EnableMode(*_allAssets[kept]);
+}
+
+void ModeSetter::EnableMode(const ObjectGroup& group) {
+    for (const auto& object : group)
+        if (object) object->SetActive(true);
+}
+
+void ModeSetter::DisableMode(const ObjectGroup& group) {
+    for (const auto& object : group)
+        if (object) object->SetActive(false);
+}
+
+void LevelsSetup::Reflect(platform::TypeBuilder<LevelsSetup>& type) {
+    type.Base<PopUp>().Field("_instantiateCarScript", &LevelsSetup::_instantiateCarScript);
+}
+
+int LevelsSetup::GetCurrentLVL() const { return engine().prefs().GetInt(PrefKeys::LevelID, 0); }
+
+void LevelsSetup::Awake() { SetMode(); }
+
+void LevelsSetup::SetMode() {
+    platform::Transform& levels = transform();
+    for (std::size_t i = 0; i < levels.childCount(); ++i) {
+        // Past the last level (the next-level button does not stop at it): the career starts over.
+        // So only the first MaxLevels children can ever match.
+        if (GetCurrentLVL() >= MaxLevels) engine().prefs().SetInt(PrefKeys::LevelID, 0);
+        const int current = GetCurrentLVL();
+        if (current < 0 || static_cast<std::size_t>(current) != i) continue;
+        platform::Transform& level = levels.GetChild(i);
+        level.gameObject().SetActive(true);
+        // A level without a spawn point leaves the car where scene data puts it.
+        if (InstantiateCar* spawner = _instantiateCarScript.get(); spawner && level.childCount() > 0)
+            spawner->spawnTransform = &level.GetChild(0).gameObject();
+    }
+}
+
+void InstantiateCar::Reflect(platform::TypeBuilder<InstantiateCar>& type) {
+    type.Field("_carPrefabsFolderPath", &InstantiateCar::_carPrefabsFolderPath)
+        .Field("spawnTransform", &InstantiateCar::spawnTransform);
+}
+
+std::vector<platform::TemplateRef> InstantiateCar::CarTemplates() const {
+    std::vector<std::string> errors;
+    std::vector<platform::TemplateRef> all = engine().templates().LoadAll(_carPrefabsFolderPath, errors);
+    // A broken car file shifts every later car's index: worth a line, though the scene goes on.
+    for (const std::string& error : errors) engine().log().Warning(error);
+
+    const platform::TypeInfo* controller = engine().registry().Of<platform::vehicle::VehicleController>();
+    std::erase_if(all, [&](const platform::TemplateRef& car) {
+        const platform::Json& components = car->root().value("components", platform::Json::array());
+        for (const platform::Json& component : components)
+            if (component.contains("type") && component["type"].is_string() &&
+                engine().registry().Find(component["type"].get<std::string>()) == controller)
+                return false;
+        return true;
+    });
+    return all;
+}
+
+void InstantiateCar::Start() {
+    const std::vector<platform::TemplateRef> cars = CarTemplates();
+    if (cars.empty()) return;
+    const platform::PreferenceStore& prefs = engine().prefs();
+    const int stored = prefs.HasKey(CarIndexKey) ? prefs.GetInt(CarIndexKey) : 0;
+    // An index this scene has no car for (a catalogue that shrank, a hand-edited store): drive
+    // the first car rather than nothing.
+    const std::size_t index =
+        stored >= 0 && static_cast<std::size_t>(stored) < cars.size() ? static_cast<std::size_t>(stored) : 0;
+    const platform::Transform& spawn = spawnTransform ? spawnTransform->transform() : transform();
+    engine().Instantiate(*cars[index], spawn.position(), spawn.rotation());
+}
+
+void NextLevelButton::Reflect(platform::TypeBuilder<NextLevelButton>& type) {
+    type.Operation("IncreaseLevelIndex", &NextLevelButton::IncreaseLevelIndex);
+}
+
+void NextLevelButton::IncreaseLevelIndex() {
+    platform::PreferenceStore& prefs = engine().prefs();
+    prefs.SetInt(PrefKeys::LevelID, prefs.GetInt(PrefKeys::LevelID, 1) + 1);
+}
+
+void RegisterGameComponents(platform::ComponentRegistry& registry) {
+    registry.Add<ModeSetter>();
+    registry.Add<LevelsSetup>();
+    registry.Add<InstantiateCar>();
+    registry.Add<NextLevelButton>();
+}
+
+}  // namespace Kelvaro::Game
