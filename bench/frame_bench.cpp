@@ -2,17 +2,9 @@
 // beside a plain loop of virtual calls over the same components.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <vector>
 
-#include "platform/app/application.h"
-#include "platform/app/log.h"
-#include "platform/builtins.h"
-#include "platform/prefs/preference_store.h"
-#include "platform/runtime/engine.h"
+#include "bench_engine.h"
 
 namespace {
 
@@ -21,39 +13,22 @@ public:
     void Update() override { benchmark::ClobberMemory(); }
 };
 
-// An engine on an assets folder with one empty scene.
+// An engine with one empty scene and `objects` objects that each have a ticker.
 struct World {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kelvaro-frame-bench";
-    std::ostringstream quiet;
-    platform::Log log{quiet};
-    platform::ComponentRegistry registry;
-    std::unique_ptr<platform::PreferenceStore> prefs;
-    platform::Application app{"bench", false, log};
-    platform::Trace trace;
-    std::unique_ptr<platform::Engine> engine;
+    bench::BenchEngine bench{"frame-bench"};
     std::vector<Ticker*> tickers;
 
     explicit World(int objects) {
-        std::filesystem::create_directories(dir / "scenes");
-        std::ofstream(dir / "scenes" / "build.json") << R"({"scenes": ["Empty"]})";
-        std::ofstream(dir / "scenes" / "Empty.json") << R"({"objects": []})";
-        platform::RegisterBuiltins(registry);
-        prefs = std::make_unique<platform::PreferenceStore>(platform::PreferenceStore::Open(dir / "prefs.db", log));
-        engine = std::make_unique<platform::Engine>(registry, dir, platform::EngineServices{log, *prefs, app, trace});
-        engine->LoadFirstScene("Empty");
+        bench.Start();
         for (int i = 0; i < objects; ++i)
-            tickers.push_back(&engine->CreateObject("Object" + std::to_string(i)).AddComponent<Ticker>());
-        engine->Step(1.0f / 60.0f);  // first-frame steps out of the way
-    }
-    ~World() {
-        engine.reset();
-        std::filesystem::remove_all(dir);
+            tickers.push_back(&bench.engine().CreateObject("Object" + std::to_string(i)).AddComponent<Ticker>());
+        bench.engine().Step(1.0f / 60.0f);  // first-frame steps out of the way
     }
 };
 
 void BM_EngineFrame(benchmark::State& state) {
     World world(static_cast<int>(state.range(0)));
-    for (auto _ : state) world.engine->Step(1.0f / 60.0f);
+    for (auto _ : state) world.bench.engine().Step(1.0f / 60.0f);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -13,13 +13,9 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "platform/app/application.h"
-#include "platform/app/log.h"
-#include "platform/builtins.h"
+#include "bench_engine.h"
 #include "platform/physics/components/components.h"
 #include "platform/physics/physics.h"
-#include "platform/prefs/preference_store.h"
-#include "platform/runtime/engine.h"
 #include "platform/vehicle/vehicle.h"
 
 namespace {
@@ -168,15 +164,8 @@ BENCHMARK(BM_BareBulletStep);
 class ObjectScene {
 public:
     ObjectScene() {
-        std::filesystem::create_directories(_dir / "scenes");
-        std::ofstream(_dir / "scenes" / "build.json") << R"({"scenes": ["Empty"]})";
-        std::ofstream(_dir / "scenes" / "Empty.json") << R"({"objects": []})";
-        platform::RegisterBuiltins(_registry);
-        _prefs = std::make_unique<platform::PreferenceStore>(platform::PreferenceStore::Open(_dir / "prefs.db", _log));
-        _engine = std::make_unique<platform::Engine>(_registry, _dir,
-                                                     platform::EngineServices{_log, *_prefs, _app, _trace});
         _engine->AddSubsystem(std::make_unique<platform::PhysicsSystem>(WorldSettings{.fixedStep = kStep}));
-        _engine->LoadFirstScene("Empty");
+        _bench.Start();
         Box("Ground", {0.0f, -0.5f, 0.0f}, {400.0f, 1.0f, 400.0f});
         for (int column = 0; column < kPropColumns; ++column) {
             for (int row = 0; row < kPropRows; ++row) Box("Prop", PropPosition(column, row), glm::vec3(1.0f));
@@ -201,11 +190,6 @@ public:
         }
         _engine->Step(kStep);  // builds the bodies and runs the first-frame steps
     }
-    ~ObjectScene() {
-        _engine.reset();
-        std::filesystem::remove_all(_dir);
-    }
-
     // One frame of one physics step.
     void Step() {
         _car->Move(_car->SpeedKmh() < kCruiseKmh ? 1.0f : 0.0f, kSteering, false);
@@ -220,14 +204,8 @@ private:
         object.AddComponent<platform::BoxCollider>().size = size;
     }
 
-    std::filesystem::path _dir = std::filesystem::temp_directory_path() / "kelvaro-physics-bench";
-    std::ostringstream _quiet;
-    platform::Log _log{_quiet};
-    platform::ComponentRegistry _registry;
-    std::unique_ptr<platform::PreferenceStore> _prefs;
-    platform::Application _app{"bench", false, _log};
-    platform::Trace _trace;
-    std::unique_ptr<platform::Engine> _engine;
+    bench::BenchEngine _bench{"physics-bench"};
+    platform::Engine* _engine = &_bench.engine();
     platform::vehicle::VehicleController* _car = nullptr;
 };
 
