@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/ext/matrix_transform.hpp>
+
 #include "platform/app/application.h"
 #include "platform/app/log.h"
 #include "platform/input/input.h"
@@ -100,7 +102,16 @@ const std::vector<RenderSystem::ModelPart>& RenderSystem::Mesh(const MeshSource&
     auto it = _meshes.find(key);
     if (it != _meshes.end()) return it->second;
     std::vector<ModelPart> parts;
-    if (source.desc) {
+    if (const auto* box = source.desc ? std::get_if<render::BoxShape>(&*source.desc) : nullptr) {
+        // Every box is the one unit box, scaled: boxes of any size then share an instanced draw.
+        auto unit = _meshes.find("unit box");
+        if (unit == _meshes.end()) {
+            const render::MeshId mesh = _renderer->UploadMesh(render::BuildShape(render::BoxShape{Vec3{1.0f}}));
+            unit = _meshes.emplace("unit box", std::vector<ModelPart>{{mesh, Color{1.0f}, Mat4{1.0f}}}).first;
+        }
+        parts = unit->second;
+        parts.front().transform = glm::scale(Mat4{1.0f}, box->size);
+    } else if (source.desc) {
         parts.push_back({_renderer->UploadMesh(render::BuildShape(*source.desc)), Color{1.0f}, Mat4{1.0f}});
     } else if (!source.model.empty()) {
         std::string error;
