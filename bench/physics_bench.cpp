@@ -4,10 +4,7 @@
 // frame of the engine with the physics components and the template's car doing that step.
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include <benchmark/benchmark.h>
