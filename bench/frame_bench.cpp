@@ -1,10 +1,22 @@
-// A frame of the engine over 10,000 objects with one empty every-frame step,
-// beside a plain loop of virtual calls over the same components.
+// A frame of the engine over 10,000 objects with one empty every-frame step, beside a plain
+// loop of virtual calls over the same components; and a headless frame of the real city, in
+// the career and in free driving, on the city as shipped and on one with four times its blocks,
+// beside a frame of an empty scene (the fixed cost of a frame). "Drawn" frames also build the
+// draw list, as a run with --stats or a picture does.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "bench_engine.h"
+#include "game_modules.h"
+#include "platform/app/host.h"
+#include "platform/render/render_system.h"
 
 namespace {
 
@@ -42,6 +54,92 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
 
 BENCHMARK(BM_EngineFrame)->Arg(10000);
 BENCHMARK(BM_PlainVirtualLoop)->Arg(10000);
+
+// The game's assets with City.json's blocks repeated `copies` times, side by side (one city
+// tile is 400 m square). The copy is made beside the real assets, from the real scene.
+std::filesystem::path ScaledAssets(int copies) {
+    const std::filesystem::path real = KELVARO_ASSETS_DIR;
+    if (copies <= 1) return real;
+    const auto dir = std::filesystem::temp_directory_path() / ("kelvaro-city-x" + std::to_string(copies));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "scenes");
+    for (const auto& entry : std::filesystem::directory_iterator(real))
+        if (entry.path().filename() != "scenes") std::filesystem::create_directory_symlink(entry.path(), dir / entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(real / "scenes"))
+        if (entry.path().filename() != "City.json") std::filesystem::create_symlink(entry.path(), dir / "scenes" / entry.path().filename());
+    nlohmann::json city = nlohmann::json::parse(std::ifstream(real / "scenes" / "City.json"));
+    for (auto& object : city["objects"]) {
+        if (object.value("name", "") != "Blocks") continue;
+        const nlohmann::json original = object["children"];
+        for (int copy = 1; copy < copies; ++copy) {
+            const float dx = 400.0f * static_cast<float>(copy % 2), dz = 400.0f * static_cast<float>(copy / 2);
+            for (nlohmann::json block : original) {
+                block["name"] = block["name"].get<std::string>() + "_" + std::to_string(copy);
+                auto& p = block["position"];
+                p[0] = p[0].get<float>() + dx;
+                p[2] = p[2].get<float>() + dz;
+                object["children"].push_back(std::move(block));
+            }
+        }
+    }
+    std::ofstream(dir / "scenes" / "City.json") << city.dump();
+    return dir;
+}
+
+// The game as a headless run plays it, in `scene` with the play mode `mode` stored.
+class HeadlessRun {
+public:
+    HeadlessRun(const std::filesystem::path& assets, const std::string& scene, const std::string& mode, bool drawn)
+        : _prefs(std::filesystem::temp_directory_path() / "kelvaro-frame-bench-prefs.db") {
+        std::filesystem::remove(_prefs);
+        Kelvaro::RegisterAllComponents(_registry);
+        platform::HostOptions options;
+        options.headless = true;
+        options.scene = scene;
+        options.assets = assets;
+        options.prefsFile = _prefs;
+        options.stats = drawn;
+        if (!mode.empty()) options.setPrefs = {"CurrentScene=text:" + mode};
+        _host = std::make_unique<platform::Host>(options, _registry, _out, _out);
+        if (!_host->Boot()) throw std::runtime_error("cannot boot: " + _out.str());
+        for (int i = 0; i < 120; ++i) _host->Frame();  // loading, first-frame steps, the car settles
+    }
+    ~HeadlessRun() {
+        _host.reset();
+        std::filesystem::remove(_prefs);
+    }
+    void Frame() { _host->Frame(); }
+    platform::render::Stats stats() { return _host->engine().subsystem<platform::RenderSystem>()->lastStats(); }
+
+private:
+    std::filesystem::path _prefs;
+    platform::ComponentRegistry _registry;
+    std::ostringstream _out;
+    std::unique_ptr<platform::Host> _host;
+};
+
+// Arguments: copies of the blocks, career (1) or free driving (0), draw list built (1) or not.
+void BM_CityFrame(benchmark::State& state) {
+    const bool drawn = state.range(2) != 0;
+    HeadlessRun run(ScaledAssets(static_cast<int>(state.range(0))), "City", state.range(1) ? "Levels" : "City", drawn);
+    for (auto _ : state) run.Frame();
+    if (drawn) {
+        state.counters["draws"] = run.stats().drawCalls;
+        state.counters["triangles"] = static_cast<double>(run.stats().triangles);
+    }
+}
+
+void BM_EmptySceneFrame(benchmark::State& state) {
+    bench::BenchEngine bench{"empty-frame-bench"};
+    bench.Start();
+    for (auto _ : state) bench.engine().Step(1.0f / 60.0f);
+}
+
+BENCHMARK(BM_EmptySceneFrame);
+BENCHMARK(BM_CityFrame)
+    ->ArgNames({"copies", "career", "drawn"})
+    ->ArgsProduct({{1, 4}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

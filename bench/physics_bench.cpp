@@ -2,6 +2,8 @@
 // Our PhysicsWorld (events, layers, wheel rays that skip triggers) beside a bare Bullet world
 // holding the same bodies and the same raycast vehicle; and the same scene as scene objects, a
 // frame of the engine with the physics components and the template's car doing that step.
+// The "Touching" pair adds loose cones on the car's circle, so that contacts are really solved:
+// the car knocks them about for a few laps, then the scene starts again.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -37,30 +39,87 @@ BodyDesc StaticBox(glm::vec3 position, glm::vec3 halfExtents) {
     return desc;
 }
 
-void BM_PhysicsWorldStep(benchmark::State& state) {
-    PhysicsWorld world(WorldSettings{.fixedStep = kStep});
-    world.CreateBody(StaticBox({0.0f, -0.5f, 0.0f}, {200.0f, 0.5f, 200.0f}));
-    for (int column = 0; column < kPropColumns; ++column) {
-        for (int row = 0; row < kPropRows; ++row) {
-            world.CreateBody(StaticBox(PropPosition(column, row), glm::vec3(0.5f)));
+constexpr glm::vec3 kConeHalf{0.2f, 0.4f, 0.2f};
+constexpr float kConeMass = 4.0f;
+constexpr int kCones = 24;
+constexpr int kTouchingSteps = 1500;  // 30 s: about three laps, then a fresh scene
+
+struct OurScene {
+    PhysicsWorld world{WorldSettings{.fixedStep = kStep}};
+    VehicleId vehicle;
+    BodyId chassis;
+    int touching = 0;  // contacts of the car open now
+
+    explicit OurScene(const std::vector<glm::vec3>& cones) {
+        world.CreateBody(StaticBox({0.0f, -0.5f, 0.0f}, {200.0f, 0.5f, 200.0f}));
+        for (int column = 0; column < kPropColumns; ++column) {
+            for (int row = 0; row < kPropRows; ++row) {
+                world.CreateBody(StaticBox(PropPosition(column, row), glm::vec3(0.5f)));
+            }
         }
+        for (const glm::vec3& p : cones) {
+            BodyDesc cone = StaticBox(p, kConeHalf);
+            cone.mass = kConeMass;
+            world.CreateBody(cone);
+        }
+        VehicleDesc car;
+        chassis = car.chassis = world.CreateBody(SmallCarChassis({0.0f, 0.6f, 0.0f}));
+        vehicle = world.CreateVehicle(car);
     }
-    VehicleDesc car;
-    car.chassis = world.CreateBody(SmallCarChassis({0.0f, 0.6f, 0.0f}));
-    const VehicleId vehicle = world.CreateVehicle(car);
-    for (auto _ : state) {
+    void Step() {
         world.SetInput(vehicle, world.SpeedKmh(vehicle) < kCruiseKmh ? 1.0f : 0.0f, kSteering, false);
         world.Advance(kStep);
-        benchmark::DoNotOptimize(world.TakeEvents());
+        for (const ContactEvent& e : world.TakeEvents()) {
+            if (e.a != chassis && e.b != chassis) continue;
+            if (e.kind == ContactKind::CollisionBegin) ++touching;
+            if (e.kind == ContactKind::CollisionEnd) --touching;
+        }
     }
-    state.counters["kmh"] = world.SpeedKmh(vehicle);
+};
+
+// Where the car is on its first lap, for the cones: every few metres of its circle.
+std::vector<glm::vec3> ConesOnThePath() {
+    OurScene probe({});
+    std::vector<glm::vec3> cones;
+    for (int step = 1; static_cast<int>(cones.size()) < kCones; ++step) {
+        probe.Step();
+        if (step > 50 && step % 12 == 0) {
+            const glm::vec3 p = probe.world.Position(probe.chassis);
+            cones.push_back({p.x, kConeHalf.y, p.z});
+        }
+    }
+    return cones;
+}
+
+void BM_PhysicsWorldStep(benchmark::State& state) {
+    OurScene scene({});
+    for (auto _ : state) scene.Step();
+    state.counters["kmh"] = scene.world.SpeedKmh(scene.vehicle);
 }
 BENCHMARK(BM_PhysicsWorldStep);
+
+void BM_PhysicsWorldStepTouching(benchmark::State& state) {
+    const std::vector<glm::vec3> cones = ConesOnThePath();
+    auto scene = std::make_unique<OurScene>(cones);
+    long steps = 0, touchingSteps = 0;
+    for (auto _ : state) {
+        if (steps % kTouchingSteps == kTouchingSteps - 1) {
+            state.PauseTiming();
+            scene = std::make_unique<OurScene>(cones);
+            state.ResumeTiming();
+        }
+        scene->Step();
+        ++steps;
+        touchingSteps += scene->touching > 0 ? 1 : 0;
+    }
+    state.counters["touching"] = static_cast<double>(touchingSteps) / static_cast<double>(std::max(steps, 1L));
+}
+BENCHMARK(BM_PhysicsWorldStepTouching);
 
 // The plainest Bullet set-up of the same scene, driven by the same rules as our car.
 class BareWorld {
 public:
-    BareWorld() {
+    explicit BareWorld(const std::vector<glm::vec3>& cones = {}) {
         _world.setGravity(btVector3(0, -9.81f, 0));
         AddBox(btVector3(0, -0.5f, 0), btVector3(200, 0.5f, 200));
         for (int column = 0; column < kPropColumns; ++column) {
@@ -69,6 +128,8 @@ public:
                 AddBox(btVector3(p.x, p.y, p.z), btVector3(0.5f, 0.5f, 0.5f));
             }
         }
+        for (const glm::vec3& p : cones)
+            AddBox(btVector3(p.x, p.y, p.z), btVector3(kConeHalf.x, kConeHalf.y, kConeHalf.z), kConeMass);
         const BodyDesc chassisDesc = SmallCarChassis({0.0f, 0.6f, 0.0f});
         for (const ShapePart& part : chassisDesc.shapes) {
             const glm::vec3 half = std::get<BoxShape>(part.shape).halfExtents;
@@ -127,9 +188,11 @@ public:
     float Kmh() const { return _vehicle->getCurrentSpeedKmHour(); }
 
 private:
-    void AddBox(const btVector3& position, const btVector3& half) {
+    void AddBox(const btVector3& position, const btVector3& half, float mass = 0.0f) {
         _shapes.push_back(std::make_unique<btBoxShape>(half));
-        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, _shapes.back().get());
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0.0f) _shapes.back()->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, _shapes.back().get(), inertia);
         info.m_startWorldTransform.setOrigin(position);
         _bodies.push_back(std::make_unique<btRigidBody>(info));
         _world.addRigidBody(_bodies.back().get());
@@ -155,6 +218,22 @@ void BM_BareBulletStep(benchmark::State& state) {
     state.counters["kmh"] = world.Kmh();
 }
 BENCHMARK(BM_BareBulletStep);
+
+void BM_BareBulletStepTouching(benchmark::State& state) {
+    const std::vector<glm::vec3> cones = ConesOnThePath();
+    auto world = std::make_unique<BareWorld>(cones);
+    long steps = 0;
+    for (auto _ : state) {
+        if (steps % kTouchingSteps == kTouchingSteps - 1) {
+            state.PauseTiming();
+            world = std::make_unique<BareWorld>(cones);
+            state.ResumeTiming();
+        }
+        world->Step();
+        ++steps;
+    }
+}
+BENCHMARK(BM_BareBulletStepTouching);
 
 // The scene as objects: colliders for the ground and the props, the template's car with its
 // Rigidbody, body and cabin colliders and four wheels, on an engine with the physics subsystem.
