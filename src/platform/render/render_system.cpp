@@ -358,6 +358,14 @@ void RenderSystem::Draw() {
     _renderer->Render(_frame);
     TakeScreenshots();
     if (_window) _window->SwapBuffers();
+    if (const Scene* scene = _engine->activeScene(); scene && scene != _shownScene) {
+        _shownScene = scene;
+        _engine->trace().Event(_engine->time(), "first-frame " + scene->name());
+    }
+}
+
+void RenderSystem::SceneUnloading(Scene& scene) {
+    if (&scene == _shownScene) _shownScene = nullptr;
 }
 
 void RenderSystem::TakeScreenshots() {

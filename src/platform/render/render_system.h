@@ -35,6 +35,7 @@ public:
 
     void Poll() override;
     void Draw() override;
+    void SceneUnloading(Scene& scene) override;
 
     // Writes a PNG of the first frame drawn at or after game time `time`.
     void RequestScreenshot(double time, std::filesystem::path file);
@@ -79,6 +80,7 @@ private:
     std::optional<render::Font> _fonts[2];
     bool _fontsTried[2] = {false, false};
     bool _paused = false;
+    const Scene* _shownScene = nullptr;  // traced "first-frame" once per scene
     struct Screenshot {
         double time;
         std::filesystem::path file;

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# How long the windowed game takes from process start to the boot scene's first frame on
+# screen, and to the garage's first frame (the garage takes input from its first frame on).
+# Runs the game RUNS times (default 5) with a fresh preference file and prints each run and
+# the median. Needs a build; uses Xvfb when there is no display, else SDL's offscreen driver.
+# Usage: scripts/startup_times.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+game=${1:-$here/build}/kelvaro-parking
+runs=${2:-5}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# One run inside the display: the clock starts just before the game is started, and each
+# traced "first-frame SCENE" line is timed as it arrives (standard error is unbuffered).
+cat > "$scratch/one.sh" <<'ONE'
+#!/usr/bin/env bash
+game=$1 prefs=$2
+start=$EPOCHREALTIME
+"$game" --prefs "$prefs" --seconds 3.5 --trace 2>&1 >/dev/null | while IFS= read -r line; do
+    now=$EPOCHREALTIME
+    case $line in
+        *" first-frame "*) printf '%s %.3f\n' "${line##* }" "$(awk -v a="$start" -v b="$now" 'BEGIN {print b - a}')" ;;
+    esac
+done
+ONE
+chmod +x "$scratch/one.sh"
+
+run() {
+    if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+        xvfb-run -a -s "-screen 0 1280x720x24" "$scratch/one.sh" "$@"
+    else
+        "$scratch/one.sh" "$@"
+    fi
+}
+
+boot=() garage=()
+for ((i = 1; i <= runs; ++i)); do
+    out=$(run "$game" "$scratch/prefs$i.db")
+    b=$(awk '$1 == "Boot" {print $2}' <<< "$out")
+    g=$(awk '$1 == "Garage" {print $2}' <<< "$out")
+    echo "run $i: first boot frame ${b:-?} s, interactive garage ${g:-?} s"
+    boot+=("${b:-nan}") garage+=("${g:-nan}")
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+echo "median: first boot frame $(median "${boot[@]}") s, interactive garage $(median "${garage[@]}") s"
