@@ -18,7 +18,7 @@ run() {
     fi
 }
 
-run --prefs "$prefs/boot.db" --seconds 3.7 --set-pref countlounch=int:1 \
+run --prefs "$prefs/boot.db" --seconds 3.7 \
     --screenshot "1:$out/boot.png" --screenshot "2.32:$out/boot-fade.png" --screenshot "3.6:$out/garage.png"
 printf '0.5 key down up\n3.0 key up up\n' > "$prefs/drive.txt"
 run --prefs "$prefs/city.db" --scene City --seconds 3.2 --set-pref CurrentScene=text:Levels --input "$prefs/drive.txt" \
@@ -32,7 +32,7 @@ cat > "$prefs/garage.txt" <<'SCRIPT'
 1.1 click /Canvas/Windows/PlayButton
 1.5 click /Canvas/Windows/TypeOfRaceWindow/Panel/CareerButton
 SCRIPT
-run --prefs "$prefs/garage.db" --scene Garage --seconds 2 --set-pref countlounch=int:1 --input "$prefs/garage.txt" \
+run --prefs "$prefs/garage.db" --scene Garage --seconds 2 --input "$prefs/garage.txt" \
     --screenshot "0.4:$out/garage-owned.png" --screenshot "0.9:$out/garage-locked.png" \
     --screenshot "1.4:$out/garage-type-of-race.png" --screenshot "1.9:$out/garage-levels.png"
 echo "pictures in $out"

@@ -6,6 +6,7 @@
 #include "core/events.h"
 #include "core/pref_keys.h"
 #include "menu/rate_prompt.h"
+#include "menu/window_state.h"
 #include "platform/prefs/preference_store.h"
 
 namespace Kelvaro::Menu {
@@ -203,6 +204,7 @@ void RegisterGarageWindowComponents(platform::ComponentRegistry& registry) {
     registry.Add<LevelsWindow::LevelsWindow>();
     registry.Add<CanvasSelection::CanvasSelection>();
     RegisterRatePromptComponents(registry);
+    RegisterWindowStateComponents(registry);
 }
 
 }  // namespace Kelvaro::Menu

@@ -4,6 +4,7 @@
 #include "core/pref_keys.h"
 #include "platform/app/application.h"
 #include "platform/prefs/preference_store.h"
+#include "scenes/scene_enum.h"
 
 namespace Kelvaro::Menu {
 
@@ -40,12 +41,30 @@ void RateButton::OnDestroy() {
 void RateButton::SetStars(std::int32_t stars) { _stars = stars; }
 
 void RatePopUp::Reflect(platform::TypeBuilder<RatePopUp>& type) {
-    type.Field("GarageMainButton", &RatePopUp::GarageMainButton);
+    type.Field("GarageMainButton", &RatePopUp::GarageMainButton)
+        .Field("_offerFromGarageReturns", &RatePopUp::_offerFromGarageReturns)
+        .Field("_offerAfterStars", &RatePopUp::_offerAfterStars)
+        .Operation("Answered", &RatePopUp::Answered);
 }
 
 void RatePopUp::Awake() {
     lounch = engine().prefs().GetInt(PrefKeys::Countlounch, 0);
-    if (lounch != 0) gameObject().SetActive(false);
+    if (lounch != 0 || !GoodMoment()) gameObject().SetActive(false);
+}
+
+bool RatePopUp::GoodMoment() const {
+    const auto& prefs = engine().prefs();
+    if (prefs.GetInt(PrefKeys::IsFirstLaunch, 0) < _offerFromGarageReturns) return false;
+    if (_offerAfterStars <= 0) return true;
+    // The garage opens after a drive; only a career drive has stars to show for it.
+    if (prefs.GetString(PrefKeys::CurrentScene) != Scenes::SceneName(Scenes::SceneEnum::Levels)) return false;
+    const int level = prefs.GetInt(PrefKeys::LevelID, 0);
+    return prefs.GetInt(PrefKeys::Indexed(PrefKeys::Star, level), 0) >= _offerAfterStars;
+}
+
+void RatePopUp::Answered() {
+    lounch = 1;
+    engine().prefs().SetInt(PrefKeys::Countlounch, lounch);
 }
 
 // Also runs while the garage unloads. Objects are torn down in hierarchy order and

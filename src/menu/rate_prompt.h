@@ -47,8 +47,12 @@ private:
     int _stars = 0;
 };
 
-// Stays as scene data placed it unless "countlounch" says otherwise; gives the garage its
-// main button back whenever it goes away.
+// Offered after a good moment, never on the first launch: when the garage opens from the
+// chosen number of returns on (the first visit after start does not count as one) and the
+// last career level played was won with enough stars. Once the player rated or dismissed it
+// (Answered, bound to its buttons), "countlounch" is set and it hides itself on creation for
+// good; the garage's main button still opens it. With no rule set in scene data it stays as
+// scene data placed it. It gives the garage its main button back whenever it goes away.
 class RatePopUp : public platform::Component {
 public:
     static constexpr std::string_view TypeName = "Kelvaro::Menu::RatePopUp";
@@ -57,8 +61,17 @@ public:
     int lounch = 0;  // "countlounch" as read on creation
     platform::Ref<platform::GameObject> GarageMainButton;
 
+    // The player rated or closed the prompt: it is not offered again.
+    void Answered();
+
     void Awake() override;
     void OnDisable() override;
+
+private:
+    bool GoodMoment() const;
+
+    int _offerFromGarageReturns = 0;  // "IsFirstLaunch" at least this; 0: no rule
+    int _offerAfterStars = 0;         // stars of the last career level played; 0: no rule
 };
 
 // Opens a configured link, or this application's page in the store app.

@@ -97,8 +97,7 @@ struct Garage {
     CameraDrag& orbit() { return *game.Get<CameraDrag>("/Main Camera"); }
     Vec3 target() { return game.Object("/Camera Target")->transform().position(); }
 
-    // A stored launch keeps the rate pop-up from covering the garage.
-    test::HeadlessGame game{{.scene = "Garage", .setPrefs = {"countlounch=int:1"}}};
+    test::HeadlessGame game{{.scene = "Garage"}};
     Pointer pointer{game};
 };
 

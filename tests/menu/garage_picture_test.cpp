@@ -17,9 +17,9 @@ const char* const kScript =
     "1.0 click /Canvas/LeftArrow\n"
     "1.1 click /Canvas/Windows/PlayButton\n"
     "1.5 click /Canvas/Windows/TypeOfRaceWindow/Panel/CareerButton\n";
-// One picture after each step of the script: owned car, locked car, type of race, levels.
+// One picture after each step of the script, on a fresh install: owned car, locked car, type
+// of race, levels.
 const double kTimes[] = {0.4, 0.9, 1.4, 1.9};
-const std::vector<std::string> kPrefs = {"countlounch=int:1"};
 
 glm::vec3 Pixel(const Image& image, glm::vec2 at) {
     const int x = std::clamp(static_cast<int>(at.x), 0, image.width - 1);
@@ -37,8 +37,7 @@ struct Layouts {
     std::vector<std::map<std::string, Seen>> steps;
 
     Layouts() {
-        std::vector<std::string> prefs = kPrefs;
-        test::HeadlessGame game({.scene = "Garage", .setPrefs = prefs, .input = kScript});
+        test::HeadlessGame game({.scene = "Garage", .input = kScript});
         double now = 0.0;
         for (double t : kTimes) {
             game.RunSeconds(t - now);
@@ -70,7 +69,6 @@ TEST(PictureGarage, OwnedAndLockedCarsAndTheWindowsShowWhereTheLayoutPutsThem) {
     test::WriteFile(dir / "input.txt", kScript);
     std::vector<std::string> args{"--scene", "Garage", "--fixed-dt", "0.0166667", "--seconds", "2.0",
                                   "--prefs", (dir / "p.db").string(), "--input", (dir / "input.txt").string()};
-    for (const std::string& p : kPrefs) args.insert(args.end(), {"--set-pref", p});
     for (std::size_t i = 0; i < std::size(kTimes); ++i)
         args.insert(args.end(), {"--screenshot", std::to_string(kTimes[i]) + ":" + (dir / ("g" + std::to_string(i) + ".png")).string()});
     const test::ProcessResult run = test::RunGame(args);

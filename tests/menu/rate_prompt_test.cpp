@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/garage_windows_fixture.h"
+#include "core/popup.h"
 #include "menu/rate_prompt.h"
 #include "platform/app/application.h"
 #include "platform/runtime/templates.h"
@@ -20,35 +21,74 @@ const std::string kFilled = "shape:star size:128";
 
 std::string StarPath(int n) { return kStars + "/Star" + std::to_string(n); }
 
-TEST(RatePopUp, HidesItselfOnCreationUnlessCountlounchIsZero) {
+// The third garage visit (two returns from a drive), right after a three-star career win.
+const std::vector<std::string> kGoodMoment = {"IsFirstLaunch=int:2", "CurrentScene=text:Levels", "LevelID=int:4",
+                                              "Star4=int:3"};
+
+std::vector<std::string> With(std::vector<std::string> prefs, const std::string& extra) {
+    prefs.push_back(extra);
+    return prefs;
+}
+
+TEST(RatePopUp, OfferedOnlyAfterAGoodMomentAndUntilAnswered) {
     struct Case {
+        std::string what;
         std::vector<std::string> prefs;
         bool shown;
     };
-    const Case cases[] = {{{}, true}, {{"countlounch=int:0"}, true}, {{"countlounch=int:3"}, false}, {{"countlounch=int:-1"}, false}};
+    const Case cases[] = {
+        {"first launch", {}, false},
+        {"good moment", kGoodMoment, true},
+        {"countlounch 0", With(kGoodMoment, "countlounch=int:0"), true},
+        {"already answered", With(kGoodMoment, "countlounch=int:1"), false},
+        {"any other countlounch", With(kGoodMoment, "countlounch=int:-1"), false},
+        {"second visit", With(kGoodMoment, "IsFirstLaunch=int:1"), false},
+        {"later visits", With(kGoodMoment, "IsFirstLaunch=int:9"), true},
+        {"two stars", With(kGoodMoment, "Star4=int:2"), false},
+        {"another level played", With(kGoodMoment, "LevelID=int:5"), false},
+        {"after free driving", With(kGoodMoment, "CurrentScene=text:City"), false},
+    };
     for (const Case& c : cases) {
         WindowsGarage garage(c.prefs);
-        EXPECT_EQ(garage.Active(kPopUp), c.shown) << "on creation, " << ::testing::PrintToString(c.prefs);
+        EXPECT_EQ(garage.Active(kPopUp), c.shown) << "on creation, " << c.what;
         garage.game.RunFrames(1);
-        EXPECT_EQ(garage.Active(kPopUp), c.shown) << ::testing::PrintToString(c.prefs);
+        EXPECT_EQ(garage.Active(kPopUp), c.shown) << c.what;
+        EXPECT_TRUE(garage.Active(kMainButton)) << c.what;
     }
+}
+
+TEST(RatePopUp, RatingOrClosingRecordsTheAnswerButBrowsingAwayDoesNot) {
+    for (const std::string& button : {kPopUp + "/Panel/Close", kRate}) {
+        WindowsGarage garage(kGoodMoment);
+        garage.game.RunFrames(1);
+        ASSERT_TRUE(garage.Press(button));
+        EXPECT_EQ(garage.game.prefs().GetInt("countlounch", 0), 1) << button;
+    }
+    WindowsGarage garage(kGoodMoment);
+    garage.game.RunFrames(1);
+    ASSERT_TRUE(garage.Get<Kelvaro::PopUp>(kPopUp));
+    garage.Get<Kelvaro::PopUp>(kPopUp)->DisablePopUp();
+    EXPECT_FALSE(garage.Active(kPopUp));
+    EXPECT_FALSE(garage.game.prefs().HasKey("countlounch")) << "hidden without an answer";
 }
 
 TEST(RatePopUp, EveryHideGivesTheGarageItsMainButtonBack) {
     WindowsGarage garage;
     garage.game.RunFrames(1);
+    EXPECT_FALSE(garage.Active(kPopUp));
+    ASSERT_TRUE(garage.Press(kMainButton));
+    EXPECT_TRUE(garage.Active(kPopUp)) << "the main button offers it at any time";
+    EXPECT_FALSE(garage.Active(kMainButton));
     ASSERT_TRUE(garage.Press(kPopUp + "/Panel/Close"));
     EXPECT_FALSE(garage.Active(kPopUp));
     EXPECT_TRUE(garage.Active(kMainButton));
     ASSERT_TRUE(garage.Press(kMainButton));
-    EXPECT_TRUE(garage.Active(kPopUp));
-    EXPECT_FALSE(garage.Active(kMainButton));
     ASSERT_TRUE(garage.Press(kPopUp + "/Panel/Close"));
     EXPECT_TRUE(garage.Active(kMainButton));
 }
 
 TEST(Star, StartsUnselectedAndTheLatestChoiceWins) {
-    WindowsGarage garage;
+    WindowsGarage garage(kGoodMoment);
     garage.Get<platform::Image>(StarPath(4))->sprite = kFilled;
     garage.game.RunFrames(1);
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(garage.Get<platform::Image>(StarPath(n))->sprite, kOutline) << n;
@@ -63,7 +103,7 @@ TEST(Star, StartsUnselectedAndTheLatestChoiceWins) {
 }
 
 TEST(RateButton, OpensTheStorePageOfThisApplicationWhateverTheStars) {
-    WindowsGarage garage;
+    WindowsGarage garage(kGoodMoment);
     garage.game.RunFrames(1);
     const platform::Application& app = garage.game.engine().app();
     EXPECT_TRUE(app.openedUrls().empty()) << "nothing opens by itself";

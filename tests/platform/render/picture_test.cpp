@@ -67,8 +67,7 @@ protected:
 };
 
 TEST_F(Picture, TheBootSplashFadesIntoTheGarage) {
-    // A stored launch count keeps the rate pop-up from covering the garage.
-    const auto shots = Shoot({"--set-pref", "countlounch=int:1"}, {1.0, 2.32, 3.6});
+    const auto shots = Shoot({}, {1.0, 2.32, 3.6});
     if (shots.size() != 3) GTEST_SKIP() << "no GL context on this machine";
     const Image& splash = shots[0];
     const Image& fading = shots[1];

@@ -1,0 +1,105 @@
+#include "menu/window_state.h"
+
+#include "core/pref_keys.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/ui/rect_transform.h"
+
+namespace Kelvaro::Menu {
+
+void ChoiceOption::Reflect(platform::StructBuilder<ChoiceOption>& type) {
+    type.Field("Object", &ChoiceOption::Object).Field("Value", &ChoiceOption::Value);
+}
+
+void ChoiceLook::Reflect(platform::StructBuilder<ChoiceLook>& type) {
+    type.Field("Sprite", &ChoiceLook::Sprite).Field("Color", &ChoiceLook::Color).Field("LabelColor", &ChoiceLook::LabelColor);
+}
+
+void ChoiceMarks::Reflect(platform::TypeBuilder<ChoiceMarks>& type) {
+    type.Field("_key", &ChoiceMarks::_key)
+        .Field("_indexKey", &ChoiceMarks::_indexKey)
+        .Field("_default", &ChoiceMarks::_default)
+        .Field("_otherwise", &ChoiceMarks::_otherwise)
+        .Field("_options", &ChoiceMarks::_options)
+        .Field("_selected", &ChoiceMarks::_selected)
+        .Field("_plain", &ChoiceMarks::_plain)
+        .Field("_mark", &ChoiceMarks::_mark);
+}
+
+std::string ChoiceMarks::StoredKey() const {
+    if (_indexKey.empty()) return _key;
+    return PrefKeys::Indexed(_key, engine().prefs().GetInt(_indexKey, 0));
+}
+
+int ChoiceMarks::MarkedOption() const {
+    const int value = engine().prefs().GetInt(StoredKey(), _default);
+    for (std::size_t i = 0; i < _options.size(); ++i)
+        if (_options[i].Value == value) return static_cast<int>(i);
+    return _otherwise < static_cast<int>(_options.size()) ? _otherwise : -1;
+}
+
+void ChoiceMarks::Start() { Refresh(); }
+
+void ChoiceMarks::LateUpdate() { Refresh(); }
+
+namespace {
+
+void Apply(const ChoiceLook& look, platform::GameObject& option) {
+    if (auto* image = option.GetComponent<platform::Image>()) {
+        if (!look.Sprite.empty()) image->sprite = look.Sprite;
+        if (look.Color.a > 0.0f) image->color = look.Color;
+    }
+    if (look.LabelColor.a > 0.0f)
+        if (auto* label = option.GetComponentInChildren<platform::Text>()) label->color = look.LabelColor;
+}
+
+}  // namespace
+
+void ChoiceMarks::Refresh() {
+    const int marked = MarkedOption();
+    if (marked == _shown) return;
+    _shown = marked;
+    for (std::size_t i = 0; i < _options.size(); ++i)
+        if (platform::GameObject* option = _options[i].Object.get())
+            Apply(static_cast<int>(i) == marked ? _selected : _plain, *option);
+
+    platform::GameObject* mark = _mark.get();
+    if (!mark) return;
+    platform::GameObject* on = marked >= 0 ? _options[static_cast<std::size_t>(marked)].Object.get() : nullptr;
+    auto* from = on ? on->GetComponent<platform::RectTransform>() : nullptr;
+    auto* to = mark->GetComponent<platform::RectTransform>();
+    if (from && to) {
+        // Centred on the option whatever the two sizes are.
+        to->anchoredPosition = from->anchoredPosition + (to->pivot - from->pivot) * from->sizeDelta +
+                               (to->pivot - platform::Vec2{0.5f}) * (to->sizeDelta - from->sizeDelta);
+    }
+    mark->SetActive(from && to);
+}
+
+void CarouselDots::Reflect(platform::TypeBuilder<CarouselDots>& type) {
+    type.Field("_dots", &CarouselDots::_dots)
+        .Field("_ownedSprite", &CarouselDots::_ownedSprite)
+        .Field("_lockedSprite", &CarouselDots::_lockedSprite)
+        .Field("_currentScale", &CarouselDots::_currentScale);
+}
+
+void CarouselDots::LateUpdate() {
+    const auto& prefs = engine().prefs();
+    const int current = prefs.GetInt(PrefKeys::CarIndex, 0);
+    for (std::size_t i = 0; i < _dots.size(); ++i) {
+        platform::GameObject* dot = _dots[i].get();
+        if (!dot) continue;
+        const int car = static_cast<int>(i);
+        // Car 0 is always owned, whatever the store says.
+        const bool owned = car == 0 || prefs.GetInt(PrefKeys::Indexed(PrefKeys::BoughtCar, car), 0) == 1;
+        if (auto* image = dot->GetComponent<platform::Image>()) image->sprite = owned ? _ownedSprite : _lockedSprite;
+        if (dot->transform().childCount() > 0) dot->transform().GetChild(0).gameObject().SetActive(!owned);
+        dot->transform().SetLocalScale(platform::Vec3{car == current ? _currentScale : 1.0f});
+    }
+}
+
+void RegisterWindowStateComponents(platform::ComponentRegistry& registry) {
+    registry.Add<ChoiceMarks>();
+    registry.Add<CarouselDots>();
+}
+
+}  // namespace Kelvaro::Menu
