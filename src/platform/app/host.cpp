@@ -155,7 +155,8 @@ bool Host::Frame() {
     if (_options.stats) {
         const double cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const render::Stats drawn = engine.subsystem<RenderSystem>()->lastStats();
-        _samples.push_back({cpuMs, drawn.drawCalls, drawn.triangles});
+        _samples.push_back({cpuMs, drawn.drawCalls, drawn.triangles, drawn.drawn, drawn.culled, drawn.shadowDrawn,
+                            drawn.shadowCulled});
     }
     if (engine.fatalError()) {
         *_err << *engine.fatalError() << '\n';
@@ -183,23 +184,29 @@ int Host::Run() {
 void Host::PrintStats(std::ostream& out) const {
     if (_samples.empty()) return;
     std::vector<double> cpu;
-    double sum = 0.0, draws = 0.0, triangles = 0.0;
+    double sum = 0.0, draws = 0.0, triangles = 0.0, drawn = 0.0, culled = 0.0, shadowDrawn = 0.0, shadowCulled = 0.0;
     int maxDraws = 0;
     for (const FrameSample& s : _samples) {
         cpu.push_back(s.cpuMs);
         sum += s.cpuMs;
         draws += s.drawCalls;
         triangles += static_cast<double>(s.triangles);
+        drawn += s.drawn;
+        culled += s.culled;
+        shadowDrawn += s.shadowDrawn;
+        shadowCulled += s.shadowCulled;
         maxDraws = std::max(maxDraws, s.drawCalls);
     }
     std::sort(cpu.begin(), cpu.end());
     const double n = static_cast<double>(_samples.size());
     const double p99 = cpu[std::min(cpu.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * n)) - 1)];
-    char line[256];
+    char line[384];
     std::snprintf(line, sizeof line,
                   "stats: frames=%zu cpu_ms_mean=%.3f cpu_ms_p99=%.3f draw_calls_mean=%.1f draw_calls_max=%d "
-                  "triangles_mean=%.0f\n",
-                  _samples.size(), sum / n, p99, draws / n, maxDraws, triangles / n);
+                  "triangles_mean=%.0f objects_drawn_mean=%.1f objects_culled_mean=%.1f shadow_drawn_mean=%.1f "
+                  "shadow_culled_mean=%.1f\n",
+                  _samples.size(), sum / n, p99, draws / n, maxDraws, triangles / n, drawn / n, culled / n,
+                  shadowDrawn / n, shadowCulled / n);
     out << line;
 }
 

@@ -75,6 +75,7 @@ private:
         double cpuMs;
         int drawCalls;
         long long triangles;
+        int drawn, culled, shadowDrawn, shadowCulled;  // mesh instances
     };
     std::vector<FrameSample> _samples;
 };

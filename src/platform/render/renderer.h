@@ -110,7 +110,7 @@ struct MeshInstance {
     glm::mat4 world{1.0f};
     Material material;
     bool castsShadow = true;  // only opaque instances cast
-    // Does not move between frames: kept on the GPU until the set of static instances changes.
+    // Does not move between frames: batched apart from the instances that do.
     bool isStatic = false;
 };
 
@@ -169,6 +169,11 @@ struct Frame {
     glm::vec3 ambient{0.35f, 0.37f, 0.42f};
     Fog fog;
     std::vector<MeshInstance> meshes;
+    // While this stays the same and non-zero from frame to frame, meshes[0, staticCount) are the
+    // same static instances as before, and the renderer reuses what it worked out for them.
+    // 0: nothing is kept.
+    std::uint64_t staticVersion = 0;
+    std::uint32_t staticCount = 0;
     std::vector<Projector> projectors;
     std::vector<ParticleSystem> particles;
     std::vector<UiQuad> ui;  // drawn after every camera, in list order
@@ -177,6 +182,12 @@ struct Frame {
 struct Stats {
     int drawCalls = 0;           // every draw issued, shadow and post passes included
     std::int64_t triangles = 0;  // instanced draws count every instance
+    // Mesh instances, summed over the cameras: drawn in the main pass, or left out because they
+    // lie outside the view; shadow casters drawn, or left out because they cannot shadow it.
+    int drawn = 0;
+    int culled = 0;
+    int shadowDrawn = 0;
+    int shadowCulled = 0;
 };
 
 class Renderer {

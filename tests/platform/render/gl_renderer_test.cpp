@@ -487,6 +487,8 @@ TEST_P(GlRendererTest, NullRendererCountsWhatTheGlRendererDraws) {
     const Stats counted = null.LastFrameStats();
     EXPECT_EQ(gl.drawCalls, counted.drawCalls);
     EXPECT_EQ(gl.triangles, counted.triangles);
+    EXPECT_EQ(gl.drawn, counted.drawn);
+    EXPECT_EQ(gl.shadowDrawn, counted.shadowDrawn);
     EXPECT_LT(gl.drawCalls, 60);
 }
 
@@ -564,6 +566,32 @@ TEST(GameWindow, SumsUpWindowEventsAndPassesEveryEventOn) {
     EXPECT_TRUE(second.restored);
     EXPECT_TRUE(second.resized);
     EXPECT_TRUE(second.quitRequested);
+}
+
+// Cubes in view, behind the camera and far to its side; static ones first, as the render
+// system lays them out.
+TEST(NullRenderer, DrawsOnlyWhatTheViewAndItsShadowsCanShow) {
+    NullRenderer null;
+    const Meshes meshes(null);
+    Frame frame = CubeScene(meshes);  // the ground and a cube, both in view
+    const glm::vec3 places[] = {{1.5f, 0.5f, 1.0f}, {0.0f, 0.5f, -300.0f}, {300.0f, 0.5f, 0.0f}};
+    for (const glm::vec3& at : places) frame.meshes.insert(frame.meshes.begin(), Instance(meshes.cube, At(at), glm::vec4(1.0f), true));
+    const auto expect = [&](int drawn, int culled, const char* what) {
+        null.Render(frame);
+        const Stats stats = null.LastFrameStats();
+        EXPECT_EQ(stats.drawn, drawn) << what;
+        EXPECT_EQ(stats.culled, culled) << what;
+        EXPECT_EQ(stats.shadowCulled, culled) << what;  // too far from the view to shadow it
+        EXPECT_EQ(stats.triangles, (12 * (drawn - 1) + 2) * 2 + 1) << what;  // main and shadow pass, composite
+    };
+    expect(3, 2, "nothing kept");
+    frame.staticVersion = 1;
+    frame.staticCount = 3;
+    expect(3, 2, "static part worked out");
+    expect(3, 2, "static part kept");
+    frame.meshes[0].world = At({-1.5f, 0.5f, 1.0f});  // the side cube comes into view
+    frame.staticVersion = 2;
+    expect(4, 1, "static part changed");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/render/gl/draw_plan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -60,13 +61,42 @@ glm::vec3 SunDirection(const Sun& sun) {
     return length > 1e-6f ? sun.direction / length : glm::vec3(0.0f, -1.0f, 0.0f);
 }
 
+// Keeps the instances of `from` that `keep` accepts, in order, cut into batches like `from`.
+template <class Keep>
+void Filter(const InstanceBatches& from, InstanceBatches& out, Keep&& keep) {
+    for (const Batch& b : from.batches) {
+        const auto first = static_cast<std::uint32_t>(out.instances.size());
+        for (std::uint32_t k = b.first; k < b.first + b.count; ++k)
+            if (keep(from.instances[k])) out.instances.push_back(from.instances[k]);
+        const auto count = static_cast<std::uint32_t>(out.instances.size()) - first;
+        if (count > 0) out.batches.push_back(Batch{b.mesh, b.texture, first, count});
+    }
+}
+
+// The six planes of a view (inside: dot(xyz, p) + w >= 0), unit normals.
+std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& viewProjection) {
+    const glm::mat4 m = glm::transpose(viewProjection);
+    std::array<glm::vec4, 6> planes{m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+    for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-12f);
+    return planes;
+}
+
+bool InView(const std::array<glm::vec4, 6>& planes, const glm::vec4& sphere) {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), glm::vec3(sphere)) + p.w < -sphere.w) return false;
+    return true;
+}
+
 // An orthographic box around the sphere that holds the camera's view out to the shadow
 // distance. A sphere keeps the box the same size however the camera turns, and snapping its
 // centre to whole texels keeps shadow edges from crawling as the camera moves.
-std::optional<ShadowView> FitShadow(const Frame& frame, const glm::vec3& dir, const Camera& camera, float aspect,
-                                    int mapSize, const ResourceRegistry& resources, InstanceBatches& casters) {
+std::optional<ShadowView> FitShadow(const Frame& frame, const FramePlan& plan, const Camera& camera, float aspect,
+                                    int mapSize, CameraPlan& out) {
+    InstanceBatches& casters = out.shadowCasters;
     casters.instances.clear();
     casters.batches.clear();
+    out.shadowCulled = 0;
+    const glm::vec3& dir = plan.sunDirection;
     const Sun& sun = frame.sun;
     const float n = camera.nearPlane;
     const float d = std::min(camera.farPlane, sun.shadowDistance);
@@ -93,24 +123,54 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const glm::vec3& dir, co
     // Casters in the box's columns, however far towards the sun they stand.
     float zNear = lc.z - radius;
     const float zFar = lc.z + radius;
-    for (std::uint32_t i = 0; i < frame.meshes.size(); ++i) {
-        const MeshInstance& instance = frame.meshes[i];
-        if (!instance.castsShadow || instance.material.blend != Blend::Opaque) continue;
-        const MeshInfo* mesh = resources.Mesh(instance.mesh);
-        if (mesh == nullptr || mesh->indexCount == 0) continue;
-        const glm::vec4 bounds = WorldBounds(*mesh, instance.world);
+    const auto casts = [&](std::uint32_t i) {
+        if (!frame.meshes[i].castsShadow) return false;
+        const glm::vec4& bounds = plan.bounds[i];
         const glm::vec3 p = glm::vec3(lightView * glm::vec4(glm::vec3(bounds), 1.0f));
         const float reach = radius + bounds.w;
-        if (std::abs(p.x - lc.x) > reach || std::abs(p.y - lc.y) > reach || p.z - bounds.w > zFar) continue;
+        if (std::abs(p.x - lc.x) > reach || std::abs(p.y - lc.y) > reach || p.z - bounds.w > zFar) {
+            ++out.shadowCulled;
+            return false;
+        }
         zNear = std::min(zNear, p.z - bounds.w);
-        casters.instances.push_back(i);
+        return true;
+    };
+    // Both lists are in mesh order already; merged, each mesh's casters are one batch.
+    Filter(plan.staticOpaque, casters, casts);
+    const std::size_t staticCasters = casters.instances.size();
+    casters.batches.clear();
+    InstanceBatches dynamic;
+    Filter(plan.dynamicOpaque, dynamic, casts);
+    if (casters.instances.empty() && dynamic.instances.empty()) return std::nullopt;
+    casters.instances.insert(casters.instances.end(), dynamic.instances.begin(), dynamic.instances.end());
+    const auto mesh = [&](std::uint32_t i) { return frame.meshes[i].mesh.value; };
+    std::inplace_merge(casters.instances.begin(), casters.instances.begin() + static_cast<std::ptrdiff_t>(staticCasters),
+                       casters.instances.end(), [&](std::uint32_t a, std::uint32_t b) { return mesh(a) < mesh(b); });
+    for (std::uint32_t k = 0; k < casters.instances.size(); ++k) {
+        const MeshId m = frame.meshes[casters.instances[k]].mesh;
+        if (!casters.batches.empty() && casters.batches.back().mesh == m) ++casters.batches.back().count;
+        else casters.batches.push_back(Batch{m, TextureId{}, k, 1});
     }
-    if (casters.instances.empty()) return std::nullopt;
-    MakeBatches(frame, resources, false, casters);
 
     const glm::mat4 projection =
         glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, zNear, zFar);
     return ShadowView{projection * lightView, texel, d};
+}
+
+// The static part of the plan: which static instances draw, their batches and bounds.
+void PlanStatic(const Frame& frame, const ResourceRegistry& resources, FramePlan& plan) {
+    plan.staticOpaque.instances.clear();
+    plan.staticTransparent.clear();
+    const std::uint32_t end = frame.staticVersion != 0 ? std::min<std::uint32_t>(frame.staticCount, static_cast<std::uint32_t>(frame.meshes.size())) : 0;
+    for (std::uint32_t i = 0; i < end; ++i) {
+        const MeshInstance& instance = frame.meshes[i];
+        const MeshInfo* mesh = resources.Mesh(instance.mesh);
+        if (mesh == nullptr || mesh->indexCount == 0) continue;
+        plan.bounds[i] = WorldBounds(*mesh, instance.world);
+        (instance.material.blend != Blend::Opaque ? plan.staticTransparent : plan.staticOpaque.instances).push_back(i);
+    }
+    MakeBatches(frame, resources, true, plan.staticOpaque);
+    plan.staticVersion = frame.staticVersion;
 }
 
 void PlanPost(const Camera& camera, CameraPlan& out) {
@@ -155,21 +215,25 @@ glm::vec4 WorldBounds(const MeshInfo& mesh, const glm::mat4& world) {
 
 void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadowMapSize, FramePlan& plan) {
     plan.sunDirection = SunDirection(frame.sun);
-    plan.staticOpaque.instances.clear();
+    plan.bounds.resize(frame.meshes.size());
+    const std::uint32_t staticEnd = frame.staticVersion != 0 ? std::min<std::uint32_t>(frame.staticCount, static_cast<std::uint32_t>(frame.meshes.size())) : 0;
+    if (frame.staticVersion == 0 || frame.staticVersion != plan.staticVersion) PlanStatic(frame, resources, plan);
     plan.dynamicOpaque.instances.clear();
+    plan.transparent = plan.staticTransparent;
     plan.projectors.clear();
-    std::vector<std::uint32_t> transparent;
-    for (std::uint32_t i = 0; i < frame.meshes.size(); ++i) {
+    for (std::uint32_t i = staticEnd; i < frame.meshes.size(); ++i) {
         const MeshInstance& instance = frame.meshes[i];
         const MeshInfo* mesh = resources.Mesh(instance.mesh);
         if (mesh == nullptr || mesh->indexCount == 0) continue;
+        plan.bounds[i] = WorldBounds(*mesh, instance.world);
         if (instance.material.blend != Blend::Opaque) {
-            transparent.push_back(i);
+            plan.transparent.push_back(i);
         } else {
             (instance.isStatic ? plan.staticOpaque : plan.dynamicOpaque).instances.push_back(i);
         }
     }
-    MakeBatches(frame, resources, true, plan.staticOpaque);
+    // Without a kept static part, every static instance was just gathered above.
+    if (staticEnd == 0) MakeBatches(frame, resources, true, plan.staticOpaque);
     MakeBatches(frame, resources, true, plan.dynamicOpaque);
     for (std::uint32_t i = 0; i < frame.projectors.size(); ++i) {
         if (ProjectorShows(frame.projectors[i])) plan.projectors.push_back(i);
@@ -195,13 +259,27 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
         const float aspect = static_cast<float>(viewport.z) / static_cast<float>(viewport.w);
         out.view = ViewMatrix(camera);
         out.projection = ProjectionMatrix(camera, aspect);
-        out.shadow = FitShadow(frame, plan.sunDirection, camera, aspect, shadowMapSize, resources, out.shadowCasters);
+        out.shadow = FitShadow(frame, plan, camera, aspect, shadowMapSize, out);
+
+        const std::array<glm::vec4, 6> planes = FrustumPlanes(out.projection * out.view);
+        const auto visible = [&](std::uint32_t i) { return InView(planes, plan.bounds[i]); };
+        for (InstanceBatches* list : {&out.opaqueStatic, &out.opaqueDynamic}) {
+            list->instances.clear();
+            list->batches.clear();
+        }
+        Filter(plan.staticOpaque, out.opaqueStatic, visible);
+        Filter(plan.dynamicOpaque, out.opaqueDynamic, visible);
+        out.culled = static_cast<std::uint32_t>(plan.staticOpaque.instances.size() + plan.dynamicOpaque.instances.size() -
+                                                out.opaqueStatic.instances.size() - out.opaqueDynamic.instances.size());
 
         // Back to front by distance to the bounding centre; ties keep list order.
         std::vector<std::pair<float, std::uint32_t>> byDistance;
-        for (const std::uint32_t i : transparent) {
-            const glm::vec4 bounds = WorldBounds(*resources.Mesh(frame.meshes[i].mesh), frame.meshes[i].world);
-            byDistance.emplace_back(glm::distance(glm::vec3(bounds), camera.position), i);
+        for (const std::uint32_t i : plan.transparent) {
+            if (!visible(i)) {
+                ++out.culled;
+                continue;
+            }
+            byDistance.emplace_back(glm::distance(glm::vec3(plan.bounds[i]), camera.position), i);
         }
         std::stable_sort(byDistance.begin(), byDistance.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -232,6 +310,16 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
     BuildUiGeometry(frame.ui, resources, plan.ui);
 }
 
+void CountObjects(const FramePlan& plan, Stats& stats) {
+    for (const CameraPlan& camera : plan.cameras) {
+        if (camera.shadow) stats.shadowDrawn += static_cast<int>(camera.shadowCasters.instances.size());
+        stats.shadowCulled += static_cast<int>(camera.shadowCulled);
+        stats.drawn += static_cast<int>(camera.opaqueStatic.instances.size() + camera.opaqueDynamic.instances.size() +
+                                        camera.transparent.size());
+        stats.culled += static_cast<int>(camera.culled);
+    }
+}
+
 Stats CountDraws(const FramePlan& plan, const Frame& frame, const ResourceRegistry& resources) {
     Stats stats;
     const auto batches = [&](const InstanceBatches& list) {
@@ -240,10 +328,11 @@ Stats CountDraws(const FramePlan& plan, const Frame& frame, const ResourceRegist
             stats.triangles += std::int64_t{resources.Mesh(b.mesh)->Triangles()} * b.count;
         }
     };
+    CountObjects(plan, stats);
     for (const CameraPlan& camera : plan.cameras) {
         if (camera.shadow) batches(camera.shadowCasters);
-        batches(plan.staticOpaque);
-        batches(plan.dynamicOpaque);
+        batches(camera.opaqueStatic);
+        batches(camera.opaqueDynamic);
         stats.drawCalls += static_cast<int>(plan.projectors.size());
         stats.triangles += std::int64_t{kBoxTriangles} * static_cast<std::int64_t>(plan.projectors.size());
         for (const std::uint32_t i : camera.transparent) {

@@ -6,8 +6,10 @@
 //
 // Batching: opaque instances that share a mesh and a texture are drawn in one instanced
 // call (per-instance matrix, colour, emissive and texture transform), static and dynamic
-// ones in separate batches so the static ones can stay on the GPU between frames.
-// Transparent instances are drawn one by one, back to front.
+// ones in separate batches. What a frame's static part needs (its batches and bounding
+// spheres) is worked out once while Frame::staticVersion holds. Each camera draws only the
+// instances whose bounding sphere touches its view, and its shadow pass only the casters
+// that can throw a shadow into it. Transparent instances are drawn one by one, back to front.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -64,6 +66,10 @@ struct ParticleDraw {
 
 struct CameraPlan {
     std::uint32_t camera = 0;            // index into Frame::cameras
+    InstanceBatches opaqueStatic;        // the instances of FramePlan's batches this view sees
+    InstanceBatches opaqueDynamic;
+    std::uint32_t culled = 0;            // instances outside the view
+    std::uint32_t shadowCulled = 0;      // opaque shadow casters that cannot shadow the view
     glm::ivec4 viewport{0};              // x, y, width, height in back-buffer pixels, bottom-left origin
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
@@ -78,8 +84,11 @@ struct CameraPlan {
 
 struct FramePlan {
     glm::vec3 sunDirection{0.0f, -1.0f, 0.0f};  // unit length
+    std::vector<glm::vec4> bounds;  // per Frame::meshes: world bounding sphere of drawable instances
     InstanceBatches staticOpaque;
     InstanceBatches dynamicOpaque;
+    std::vector<std::uint32_t> staticTransparent, transparent;  // transparent: static ones first
+    std::uint64_t staticVersion = 0;  // Frame::staticVersion the static part was worked out for
     std::vector<std::uint32_t> projectors;  // indices into Frame::projectors that can show
     std::vector<CameraPlan> cameras;        // in draw order
     UiGeometry ui;
@@ -92,10 +101,14 @@ inline constexpr std::uint32_t kBoxTriangles = 12;  // a projector volume
 // pays for every texel).
 int ShadowMapSize(int requested);
 
-// Rebuilds `plan` for `frame` (keeping vector capacity between frames).
+// Rebuilds `plan` for `frame` (keeping vector capacity between frames, and the static part
+// while frame.staticVersion is that of the last call).
 void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadowMapSize, FramePlan& plan);
 
-// The draw calls and triangles that carrying out `plan` issues.
+// Adds the instances `plan` draws and leaves out to `stats`.
+void CountObjects(const FramePlan& plan, Stats& stats);
+
+// The draw calls and triangles that carrying out `plan` issues, and its instance counts.
 Stats CountDraws(const FramePlan& plan, const Frame& frame, const ResourceRegistry& resources);
 
 // World-space bounding sphere of an instance (xyz centre, w radius).

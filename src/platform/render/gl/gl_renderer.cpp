@@ -119,11 +119,6 @@ void Upload(GLenum target, GLuint buffer, std::size_t bytes, const void* data, G
     glBufferData(target, static_cast<GLsizeiptr>(bytes), data, usage);
 }
 
-template <typename T>
-bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
 // A unit box around the origin, front faces counter-clockwise from outside in our left-handed
 // space (cross(b - a, c - a) points inwards), like every mesh we draw.
 MeshData UnitBox() {
@@ -268,6 +263,7 @@ public:
         }
         DrawUi();
         glBindVertexArray(0);
+        gl::CountObjects(_plan, _stats);
     }
 
     Image ReadPixels() const {
@@ -295,6 +291,8 @@ private:
     // Where a camera's records start in the stream buffer.
     struct CameraSlices {
         std::size_t shadow = 0;
+        std::size_t opaqueStatic = 0;
+        std::size_t opaqueDynamic = 0;
         std::size_t transparent = 0;
     };
 
@@ -358,27 +356,22 @@ private:
         _stats.triangles += triangles;
     }
 
-    // Static records only go up again when the set of static instances changed.
+    // Every record a camera draws, in one stream: its shadow casters, its visible opaque
+    // batches, its transparent instances.
     void UploadInstances(const Frame& frame) {
-        _scratch.clear();
-        for (const std::uint32_t i : _plan.staticOpaque.instances) _scratch.push_back(Record(frame.meshes[i]));
-        if (!SameBytes(_scratch, _staticRecords)) {
-            _staticRecords.swap(_scratch);
-            Upload(GL_ARRAY_BUFFER, _staticInstances.Name(), _staticRecords.size() * sizeof(InstanceRecord),
-                   _staticRecords.data(), GL_STATIC_DRAW);
-        }
-
         _streamRecords.clear();
-        for (const std::uint32_t i : _plan.dynamicOpaque.instances) _streamRecords.push_back(Record(frame.meshes[i]));
+        const auto add = [&](const std::vector<std::uint32_t>& list) {
+            const std::size_t first = _streamRecords.size();
+            for (const std::uint32_t i : list) _streamRecords.push_back(Record(frame.meshes[i]));
+            return first;
+        };
         _slices.resize(_plan.cameras.size());
         for (std::size_t c = 0; c < _plan.cameras.size(); ++c) {
             const CameraPlan& camera = _plan.cameras[c];
-            _slices[c].shadow = _streamRecords.size();
-            for (const std::uint32_t i : camera.shadowCasters.instances) {
-                _streamRecords.push_back(Record(frame.meshes[i]));
-            }
-            _slices[c].transparent = _streamRecords.size();
-            for (const std::uint32_t i : camera.transparent) _streamRecords.push_back(Record(frame.meshes[i]));
+            _slices[c].shadow = add(camera.shadowCasters.instances);
+            _slices[c].opaqueStatic = add(camera.opaqueStatic.instances);
+            _slices[c].opaqueDynamic = add(camera.opaqueDynamic.instances);
+            _slices[c].transparent = add(camera.transparent);
         }
         Upload(GL_ARRAY_BUFFER, _streamInstances.Name(), _streamRecords.size() * sizeof(InstanceRecord),
                _streamRecords.data(), GL_STREAM_DRAW);
@@ -483,8 +476,8 @@ private:
         SetBlend(Blend::Opaque);
         SetLighting(frame, camera, plan, viewProjection);
         _lit.Set("uBlend", BlendCode(Blend::Opaque));
-        DrawBatches(_plan.staticOpaque, _staticInstances.Name(), 0, true);
-        DrawBatches(_plan.dynamicOpaque, _streamInstances.Name(), 0, true);
+        DrawBatches(plan.opaqueStatic, _streamInstances.Name(), slices.opaqueStatic, true);
+        DrawBatches(plan.opaqueDynamic, _streamInstances.Name(), slices.opaqueDynamic, true);
 
         if (!_plan.projectors.empty()) {
             DrawProjectors(frame, camera, plan, targets, viewProjection);
@@ -620,7 +613,7 @@ private:
     GlMesh _box;
     std::array<gl::Sampler, 8> _samplers;
     gl::VertexArray _particleVao, _uiVao;
-    gl::Buffer _particleCorners, _particleInstances, _uiVertices, _uiIndices, _staticInstances, _streamInstances;
+    gl::Buffer _particleCorners, _particleInstances, _uiVertices, _uiIndices, _streamInstances;
 
     gl::ResourceRegistry _registry;
     std::unordered_map<std::uint32_t, GlMesh> _meshes;
@@ -629,7 +622,7 @@ private:
     gl::FramePlan _plan;
     std::vector<gl::CameraTargets> _targets;
     std::vector<CameraSlices> _slices;
-    std::vector<InstanceRecord> _staticRecords, _streamRecords, _scratch;
+    std::vector<InstanceRecord> _streamRecords;
     std::vector<ParticleRecord> _particleRecords;
     glm::ivec2 _size{0};
     Stats _stats;
