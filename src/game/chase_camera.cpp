@@ -159,3 +159,12 @@ void Timer::Update() {
         label->text = text;
     }
 }
+
+void Parallax::Reflect(platform::TypeBuilder<Parallax>& type) {
+    type.Field("speed", &Parallax::speed).Field("start", &Parallax::start);
+}
+
+void Parallax::Update() {
+    offset.x = start + static_cast<float>(engine().time().time()) * speed;
+    if (platform::Image* image = gameObject().GetComponent<platform::Image>()) image->textureOffset = offset;
+}

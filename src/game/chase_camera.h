@@ -5,7 +5,8 @@
 //   - CameraSwitch, which cycles a list of camera objects from a camera button;
 //   - SettingsLoader, which applies the stored ambient-sound, light-shaft and bloom switches
 //     on its first frame;
-//   - Timer, the level clock shown as "mm : ss : hh".
+//   - Timer, the level clock shown as "mm : ss : hh";
+//   - Parallax, which slides the texture of a UI image sideways with game time.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -89,6 +90,20 @@ public:
     platform::Ref<platform::Camera> mainCamera;  // the camera tagged "MainCamera" when not set
 
     void Start() override;
+};
+
+class Parallax : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "Parallax";
+    static void Reflect(platform::TypeBuilder<Parallax>& type);
+
+    float speed = 0.5f;  // texture offset per game second
+    float start = 0.0f;  // texture offset at game time 0
+
+    void Update() override;
+
+private:
+    platform::Vec2 offset{0.0f};
 };
 
 class Timer : public platform::Component {

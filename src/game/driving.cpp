@@ -12,6 +12,7 @@ void RegisterDrivingComponents(platform::ComponentRegistry& registry) {
     registry.Add<CameraSwitch>();
     registry.Add<SettingsLoader>();
     registry.Add<Timer>();
+    registry.Add<Parallax>();
 }
 
 }  // namespace Kelvaro::Game

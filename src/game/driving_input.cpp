@@ -45,17 +45,21 @@ platform::TimedRoutine InputSystem::FindCar() {
     co_await platform::EndOfFrame{};
     controller = platform::vehicle::VehicleController::FindFirst(gameObject().scene());
     _controllerRB = controller ? controller->rigidbody() : nullptr;
+    // The driving scene's controls carry no cameras of their own: the car brings its views.
+    if (!camManager && controller) camManager = controller->gameObject().GetComponent<platform::vehicle::CameraManager>();
 }
 
 void InputSystem::Update() {
     platform::vehicle::VehicleController* car = controller.get();
     if (!car) return;
     if (controllType == InputType::Keyboard) ReadKeyboard();
+    car->SetBrakePedal(controllType == InputType::Keyboard && brakePedal);
     car->Move(motorInput, steerInput, handBrake);
 }
 
-// The keyboard never reverses: holding back brakes like the handbrake. A gamepad drives the
-// same way, its right trigger as the throttle and its left one as the brake.
+// The keyboard never reverses by itself: holding back brakes like the handbrake, and the car's
+// controller backs up once it stands with that brake held. A gamepad drives the same way, its
+// right trigger as the throttle and its left one as the brake.
 void InputSystem::ReadKeyboard() {
     const platform::Input* input = engine().subsystem<platform::Input>();
     if (!input) return;
@@ -63,7 +67,8 @@ void InputSystem::ReadKeyboard() {
     const bool gas = vertical > 0.0f || input->GetAxis("Right Trigger") >= TriggerPressed;
     motorInput = gas ? 1.0f : 0.0f;
     steerInput = input->GetAxis("Horizontal");
-    handBrake = input->GetKey("space") || vertical < 0.0f || input->GetAxis("Left Trigger") >= TriggerPressed;
+    brakePedal = vertical < 0.0f || input->GetAxis("Left Trigger") >= TriggerPressed;
+    handBrake = input->GetKey("space") || brakePedal;
     const bool nextCamera = input->GetKeyDown("c") || input->GetKeyDown("gamepad y");
     if (platform::vehicle::CameraManager* cameras = camManager.get(); cameras && nextCamera) cameras->NextCamera();
 }

@@ -58,6 +58,7 @@ private:
     float motorInput = 0.0f;  // -1, 0 or +1
     float steerInput = 0.0f;  // -1 left .. +1 right
     bool handBrake = false;
+    bool brakePedal = false;  // down, S or the left trigger: the brake that turns into reverse
 
     platform::TimedRoutine FindCar();
     void ReadKeyboard();

@@ -1,6 +1,8 @@
 #pragma once
 // Level play in the driving scene: the mode, the career level and the spawned car
-// (level_setup.h).
+// (level_setup.h); how a level ends, its windows, the leave dialog, the flip and the HUD's level
+// readouts (level_popups.h).
+#include "game/level_popups.h"
 #include "game/level_setup.h"
 
 namespace platform {

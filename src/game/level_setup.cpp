@@ -2,6 +2,7 @@
 
 #include "core/pref_keys.h"
 #include "game/game.h"
+#include "game/level_popups.h"
 #include "platform/app/log.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -114,6 +115,7 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
     registry.Add<LevelsSetup>();
     registry.Add<InstantiateCar>();
     registry.Add<NextLevelButton>();
+    RegisterLevelPopupComponents(registry);
 }
 
 }  // namespace Kelvaro::Game

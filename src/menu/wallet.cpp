@@ -28,8 +28,8 @@ std::string FormatDollars(int amount) {
 void DollarWallet::Reflect(platform::TypeBuilder<DollarWallet>& type) {
     type.Field("_startingBalance", &DollarWallet::_startingBalance)
         .Field("_levelRewards", &DollarWallet::_levelRewards)
-        .Field("_label", &DollarWallet::_label)
-        .Operation("PayLevelReward", &DollarWallet::PayLevelReward);
+        .Field("_replayRewards", &DollarWallet::_replayRewards)
+        .Field("_label", &DollarWallet::_label);
 }
 
 void DollarWallet::Awake() {
@@ -61,15 +61,17 @@ void DollarWallet::TryBuy(std::int32_t price, Callback<void(bool)> reply) {
     CurrencyEvents::SendDollarsChanged(Balance());
 }
 
-void DollarWallet::PayLevelReward(int stars) {
-    if (_levelRewards.empty()) return;
-    const auto slot = static_cast<std::size_t>(std::clamp(stars, 0, static_cast<int>(_levelRewards.size()) - 1));
-    const int reward = std::max(_levelRewards[slot], 0);
+int DollarWallet::PayLevelReward(int stars, bool firstWin) {
+    const std::vector<int>& rewards = firstWin ? _levelRewards : _replayRewards;
+    if (rewards.empty()) return 0;
+    const auto slot = static_cast<std::size_t>(std::clamp(stars, 0, static_cast<int>(rewards.size()) - 1));
+    const int reward = std::max(rewards[slot], 0);
     // A long career must not wrap the balance round to a debt.
     const long long sum = static_cast<long long>(Balance()) + reward;
     Store(static_cast<int>(std::min<long long>(sum, std::numeric_limits<int>::max())));
     CurrencyEvents::SendDollarsAdded(reward);
     CurrencyEvents::SendDollarsChanged(Balance());
+    return reward;
 }
 
 void DollarWallet::Store(int balance) {

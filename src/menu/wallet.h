@@ -25,8 +25,9 @@ public:
     static constexpr std::string_view DollarsKey = "Dollars";
 
     int Balance() const;
-    // Pays the reward of a finished level by its stars (0 to 3).
-    void PayLevelReward(int stars);
+    // Pays the reward of a won level by its stars (0 to 3): the first win of a level pays
+    // `_levelRewards`, a replay the smaller `_replayRewards`. Returns the dollars paid.
+    int PayLevelReward(int stars, bool firstWin = true);
 
     void Awake() override;
     void OnEnable() override;
@@ -39,6 +40,7 @@ private:
 
     int _startingBalance = 0;          // the balance of a first run
     std::vector<int> _levelRewards;    // dollars by stars earned: 0, 1, 2, 3
+    std::vector<int> _replayRewards;   // the same, for a level won before; none when empty
     platform::Ref<platform::Text> _label;
 };
 

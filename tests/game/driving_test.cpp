@@ -98,13 +98,40 @@ TEST(DrivingInput, ForwardControlsDriveTheCarAndTheHandbrakeHoldsIt) {
     }
 }
 
-TEST(DrivingInput, HoldingBackBrakesInsteadOfReversing) {
-    Track track;
-    track.input().SetKey("down", true);
-    track.game.RunSeconds(1.0);
-    EXPECT_EQ(track.car().throttle(), 0.0f);
-    EXPECT_TRUE(track.car().handbrake());
-    EXPECT_NEAR(track.body().position().z, 0.0f, 0.05f);
+// The brake keys and the left trigger brake, and back the car up once it stands; the space bar
+// is the handbrake only and keeps holding it.
+TEST(DrivingInput, HoldingTheBrakeAtAStandstillReversesButTheHandbrakeHolds) {
+    struct Case {
+        const char* name;
+        void (*hold)(platform::Input&, bool);
+        bool reverses;
+    };
+    const Case cases[] = {
+        {"down", [](platform::Input& in, bool down) { in.SetKey("down", down); }, true},
+        {"s", [](platform::Input& in, bool down) { in.SetKey("s", down); }, true},
+        {"left trigger",
+         [](platform::Input& in, bool down) { in.ForceAxis("Left Trigger", down ? std::optional(1.0f) : std::nullopt); }, true},
+        {"space", [](platform::Input& in, bool down) { in.SetKey("space", down); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Track track;
+        // Rolling forward first: the brake stops the car before anything backs it up.
+        track.input().SetKey("up", true);
+        track.game.RunSeconds(1.5);
+        track.input().SetKey("up", false);
+        c.hold(track.input(), true);
+        track.game.RunSeconds(0.2);
+        EXPECT_GE(track.car().SpeedKmh(), 0.0f) << "still braking";
+        track.game.RunSeconds(3.0);
+        EXPECT_EQ(track.car().reversing(), c.reverses);
+        if (c.reverses) EXPECT_LT(track.car().SpeedKmh(), -5.0f);
+        else EXPECT_NEAR(track.car().SpeedKmh(), 0.0f, 0.2f);
+
+        c.hold(track.input(), false);
+        track.game.RunSeconds(0.5);  // the keys' axis eases back to 0
+        EXPECT_FALSE(track.car().reversing()) << "letting go ends the reverse";
+    }
 }
 
 TEST(DrivingInput, HorizontalSteersTheWayItPoints) {

@@ -341,6 +341,17 @@ void RenderSystem::BuildUi(const Scene& scene) {
             const float f = std::clamp(e.fill, 0.0f, 1.0f);
             quad.clip = render::Rect{quad.rect.x, quad.rect.y, quad.rect.width * f, quad.rect.height};
         }
+        const float shift = e.textureOffset.x - std::floor(e.textureOffset.x);
+        if (shift == 0.0f || quad.clip) {
+            _frame.ui.push_back(quad);
+            continue;
+        }
+        // A sliding texture wraps round: the same sprite twice, side by side, cut to the image.
+        const render::Rect area = quad.rect;
+        quad.clip = area;
+        quad.rect.x = area.x - shift * area.width;
+        _frame.ui.push_back(quad);
+        quad.rect.x += area.width;
         _frame.ui.push_back(quad);
     }
 }

@@ -101,6 +101,7 @@ private:
                 e.raycastTarget = image->raycastTarget;
                 e.sprite = image->sprite;
                 e.fillMethod = image->fillMethod;
+                e.textureOffset = image->textureOffset;
                 e.fill = image->fill;
             } else if (const auto* text = dynamic_cast<const Text*>(component.get())) {
                 e.kind = UiElementKind::Text;

@@ -61,6 +61,7 @@ struct UiElement {
     std::string sprite;
     FillMethod fillMethod = FillMethod::None;
     float fill = 1.0f;
+    Vec2 textureOffset{0.0f};
     // Text
     std::string text;
     float fontSize = 0.0f;  // window pixels

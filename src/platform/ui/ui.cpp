@@ -67,6 +67,7 @@ void Image::Reflect(TypeBuilder<Image>& type) {
         .Field("color", &Image::color)
         .Field("fillMethod", &Image::fillMethod)
         .Field("fill", &Image::fill)
+        .Field("textureOffset", &Image::textureOffset)
         .Field("raycastTarget", &Image::raycastTarget);
 }
 

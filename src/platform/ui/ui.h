@@ -98,6 +98,9 @@ public:
     Color color{1.0f};
     FillMethod fillMethod = FillMethod::None;
     float fill = 1.0f;  // 0..1, used by fill methods
+    // The sprite slides by this share of the image's size and wraps round: 0.25 shows its
+    // right three quarters first, then the left quarter.
+    Vec2 textureOffset{0.0f};
     bool raycastTarget = true;
 };
 

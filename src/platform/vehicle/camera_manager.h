@@ -2,7 +2,12 @@
 // The car's cameras: one of the listed camera objects is active at a time, the first one from
 // the car's first frame on; NextCamera steps to the next, from the last back to the first.
 //
-//   {"type": "CameraManager", "cameras": ["/Car/Chase", "/Car/Bonnet", "/Car/Top"]}
+//   {"type": "CameraManager", "cameras": ["/Car/Chase", "/Car/Far", "/Car/Top"]}
+//
+// The first view is the chase view. A scene that has its own chase camera (an active camera
+// tagged "MainCamera" outside the car) keeps it: that camera stands in for the first view and
+// the car's own stays off, so that the screen is drawn once. A car whose VehicleController is
+// off (a car on show in the garage) leaves every view off.
 #include <vector>
 
 #include "platform/runtime/registry.h"
@@ -18,14 +23,19 @@ public:
 
     void NextCamera();
     std::size_t current() const { return _current; }
+    // The object shown for view `index`: the scene's chase camera for the first when it has one.
+    GameObject* View(std::size_t index) const;
 
     void Start() override;
 
 private:
-    // Activates camera `index` after deactivating the others, so two are never on at once.
+    // Activates view `index` after deactivating the others, so two are never on at once.
     void Select(std::size_t index);
+    bool Driven() const;
+    bool InCar(const Transform& t) const;
 
     std::size_t _current = 0;
+    Ref<GameObject> _sceneChase;
 };
 
 }  // namespace platform::vehicle

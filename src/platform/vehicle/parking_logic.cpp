@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/app/log.h"
 #include "platform/physics/components/collider.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/engine.h"
@@ -33,7 +34,17 @@ int ParkingLogic::Rating(int touches, float timeLeft, float limit) {
     return std::max(3 - touches - late, 0);
 }
 
-void ParkingLogic::Start() { ShowTouches(); }
+void ParkingLogic::Start() {
+    // Scene data with a piece missing still plays: say which, so that it gets mended.
+    const auto missing = [&](const char* what) {
+        engine().log().Warning(gameObject().Path() + ": ParkingLogic has no " + what);
+    };
+    if (!bay) missing("bay; the level cannot be won");
+    if (!touchLabel) missing("touch label");
+    if (!finishWindow) missing("finish window");
+    if (!failureWindow) missing("failure window");
+    ShowTouches();
+}
 
 void ParkingLogic::Update() {
     if (_result != LevelResult::Playing) return;
@@ -98,7 +109,9 @@ void ParkingLogic::Win() {
     _result = LevelResult::Won;
     _stars = Rating(_touches, timeLimit - _elapsed, timeLimit);
     PreferenceStore& prefs = engine().prefs();
-    prefs.SetInt(keys::Indexed(keys::Completed, levelIndex), 1);
+    const std::string completedKey = keys::Indexed(keys::Completed, levelIndex);
+    _firstWin = prefs.GetInt(completedKey, 0) != 1;
+    prefs.SetInt(completedKey, 1);
     const std::string starKey = keys::Indexed(keys::Star, levelIndex);
     if (_stars > prefs.GetInt(starKey, 0)) prefs.SetInt(starKey, _stars);
     const std::string minutesKey = keys::Indexed(keys::Minutes, levelIndex);
@@ -112,6 +125,10 @@ void ParkingLogic::Win() {
     }
     CutEngine();
     if (finishWindow) finishWindow->SetActive(true);
+}
+
+void ParkingLogic::EnterDeathZone() {
+    if (_result == LevelResult::Playing) Fail(LevelResult::DeathZone);
 }
 
 void ParkingLogic::Fail(LevelResult why) {

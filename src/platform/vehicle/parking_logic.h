@@ -24,7 +24,9 @@
 // the stars of its rating under "Star" + levelIndex (kept when better than the stored ones; the
 // lowest rating has none) and the time under "Minutes"/"Seconds" + levelIndex (kept when faster:
 // whole minutes, and the seconds past them with their fraction), then opens the finish window.
-// A loss writes the touches into the touch label and opens the failure window.
+// A loss writes the touches into the touch label and opens the failure window. EnterDeathZone
+// (the car drove into water, a pit or off the world) loses the level at once, for that reason.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +42,7 @@ namespace platform::vehicle {
 
 class VehicleController;
 
-enum class LevelResult { Playing, Won, OutOfTime, TooManyTouches };
+enum class LevelResult { Playing, Won, OutOfTime, TooManyTouches, DeathZone };
 
 class ParkingLogic : public Component {
 public:
@@ -68,11 +70,15 @@ public:
     int touches() const { return _touches; }
     float elapsed() const { return _elapsed; }
     int stars() const { return _stars; }  // of the win; 0 otherwise
+    bool firstWin() const { return _firstWin; }  // the win was the level's first
+    float timeLeft() const { return std::max(timeLimit - _elapsed, 0.0f); }
     // The car stands with its four wheels in the bay.
     bool CarInBay() const;
 
     // A collision of the car began (told by the ParkingTouchSensor it puts on the car).
     void Touch(const Collision& collision);
+    // The car fell into a death zone: the level is lost, unless it has already ended.
+    void EnterDeathZone();
 
     void Start() override;
     void Update() override;
@@ -88,6 +94,7 @@ private:
     LevelResult _result = LevelResult::Playing;
     int _touches = 0;
     int _stars = 0;
+    bool _firstWin = false;
     float _elapsed = 0.0f;
     float _parkedFor = 0.0f;
     std::vector<std::pair<Ref<GameObject>, double>> _lastContact;  // game time of each obstacle's last contact

@@ -1,6 +1,7 @@
 #include "platform/vehicle/vehicle_controller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/app/log.h"
@@ -28,7 +29,9 @@ void VehicleController::Reflect(TypeBuilder<VehicleController>& type) {
         .Field("steerAtTopSpeed", &VehicleController::steerAtTopSpeed)
         .Field("brakeForce", &VehicleController::brakeForce)
         .Field("handbrakeForce", &VehicleController::handbrakeForce)
-        .Field("wheelRadius", &VehicleController::wheelRadius);
+        .Field("wheelRadius", &VehicleController::wheelRadius)
+        .Field("reverseAfterSeconds", &VehicleController::reverseAfterSeconds)
+        .Field("standingKmh", &VehicleController::standingKmh);
 }
 
 VehicleController* VehicleController::FindFirst(const Scene& scene) {
@@ -52,13 +55,21 @@ std::array<GameObject*, physics::kWheelCount> VehicleController::WheelObjects() 
 Rigidbody* VehicleController::rigidbody() const { return gameObject().GetComponent<Rigidbody>(); }
 
 void VehicleController::Move(float throttle, float steering, bool handbrake) {
-    _throttle = std::clamp(throttle, -1.0f, 1.0f);
+    _askedThrottle = std::clamp(throttle, -1.0f, 1.0f);
+    _askedHandbrake = handbrake;
+    if (!_brakePedal || _askedThrottle > 0.0f) _reversing = false;
+    _throttle = _reversing ? -1.0f : _askedThrottle;
     _steering = std::clamp(steering, -1.0f, 1.0f);
-    _handbrake = handbrake;
+    _handbrake = handbrake && !_reversing;
     if (const physics::VehicleId vehicle = Vehicle()) {
         _physics->world().SetInput(vehicle, _throttle, _steering, _handbrake);
         _physics->world().SetEnginePower(vehicle, enginePower);
     }
+}
+
+void VehicleController::SetBrakePedal(bool held) {
+    _brakePedal = held;
+    if (!held) _reversing = false;
 }
 
 float VehicleController::SpeedKmh() const {
@@ -76,8 +87,12 @@ void VehicleController::Start() {
 }
 
 void VehicleController::Update() {
+    const bool braking = _brakePedal && _askedThrottle <= 0.0f;
+    const bool standing = std::abs(SpeedKmh()) < standingKmh;
+    _brakeStanding = braking && standing && !_reversing ? _brakeStanding + engine().time().deltaTime() : 0.0f;
+    if (_brakeStanding >= reverseAfterSeconds && enginePower > 0.0f) _reversing = true;
     // Move again with what it was last given: a vehicle built since, or a new engine power, takes it.
-    Move(_throttle, _steering, _handbrake);
+    Move(_askedThrottle, _steering, _askedHandbrake);
     PlaceWheels(Vehicle());
 }
 

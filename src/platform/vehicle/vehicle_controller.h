@@ -53,11 +53,19 @@ public:
     float brakeForce = 2000.0f;  // newtons per wheel at full opposite throttle
     float handbrakeForce = 4000.0f;  // newtons per rear wheel
     float wheelRadius = 0.3f;
+    // The brake pedal held with no throttle, standing for this long, turns into reverse.
+    float reverseAfterSeconds = 0.5f;
+    float standingKmh = 1.0f;  // slower than this counts as standing
 
     // throttle -1..1 (below 0 brakes while rolling forward, then reverses), steering -1..1
     // (above 0 turns right), used from the next physics step on.
     void Move(float throttle, float steering, bool handbrake);
+    // A brake pedal (a key or trigger that brakes through the handbrake) held at a standstill
+    // for `reverseAfterSeconds` backs the car up, as the phone's brake pedal does, until it is
+    // let go. The handbrake on its own keeps holding the car.
+    void SetBrakePedal(bool held);
     float throttle() const { return _throttle; }
+    bool reversing() const { return _reversing; }
     float steering() const { return _steering; }
     bool handbrake() const { return _handbrake; }
     // Along the car's heading; negative while reversing; 0 before the vehicle is built.
@@ -87,6 +95,12 @@ private:
     float _throttle = 0.0f;
     float _steering = 0.0f;
     bool _handbrake = false;
+    bool _brakePedal = false;
+    float _brakeStanding = 0.0f;  // game seconds the brake pedal has been held at a standstill
+    bool _reversing = false;
+    // What Move was last given, before a held brake pedal turned into reverse.
+    float _askedThrottle = 0.0f;
+    bool _askedHandbrake = false;
 };
 
 }  // namespace platform::vehicle

@@ -1,0 +1,223 @@
+// How a career level ends on the real city: the failure window's reason, the finish window's
+// earnings, the leave dialog, the flip button and the car's camera views.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/chase_camera.h"
+#include "game/game.h"
+#include "menu/wallet.h"
+#include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
+#include "support/test_support.h"
+
+namespace {
+
+using platform::vehicle::LevelResult;
+using platform::vehicle::ParkingLogic;
+using platform::vehicle::VehicleController;
+
+const platform::Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
+const std::string kFailed = "/Canvas/LevelFailed";
+const std::string kFinished = "/Canvas/LevelFinished";
+
+struct City {
+    explicit City(std::vector<std::string> prefs = {"CurrentScene=text:Levels", "LevelID=int:0"})
+        : game({.scene = "City", .setPrefs = std::move(prefs)}) {
+        game.RunFrames(1);
+    }
+    VehicleController& car() { return *VehicleController::FindFirst(game.scene()); }
+    ParkingLogic& level() { return *Kelvaro::Game::PlayedLevel(game.scene()); }
+    platform::Text& text(const std::string& path) { return *game.Get<platform::Text>(path); }
+    platform::Input& input() { return *game.engine().subsystem<platform::Input>(); }
+    bool shown(const std::string& path) { return game.Object(path)->activeInHierarchy(); }
+    void press(const std::string& path) { ASSERT_TRUE(game.Get<platform::Button>(path)->Press()) << path; }
+    bool finished() {
+        return game.RunUntil([&] { return level().result() != LevelResult::Playing; }, 400.0);
+    }
+    test::HeadlessGame game;
+};
+
+TEST(FailedLevelStats, TheTouchLabelDecidesWhichReasonTurnsRed) {
+    struct Case {
+        std::vector<std::string> prefs;
+        std::string touches;
+        std::string time;
+        bool timeRed;
+        bool warns;
+    };
+    const std::vector<std::string> lost42 = {"CurrentScene=text:Levels", "LevelID=int:0", "Minutes0=float:0", "Seconds0=float:42.9"};
+    const Case cases[] = {
+        {lost42, "2", "00:00", true, false},
+        {lost42, "3", "0:42", false, false},
+        {{"CurrentScene=text:Levels", "LevelID=int:2", "Minutes2=float:1", "Seconds2=float:5.8"}, "4", "1:5", false, false},
+        {{"CurrentScene=text:Levels", "LevelID=int:0"}, "3", "0:0", false, false},
+        {lost42, "lots", "00:00", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.touches + " touches, " + ::testing::PrintToString(c.prefs));
+        City city(c.prefs);
+        const platform::Color captionColour = city.text(kFailed + "/Panel/Touches/Caption").color;
+        city.text(kFailed + "/Panel/Touches/Value").text = c.touches;
+        city.game.Object(kFailed)->SetActive(true);
+        city.game.RunFrames(1);
+        EXPECT_EQ(city.text(kFailed + "/Panel/Time/Value").text, c.time);
+        const auto red = [&](const std::string& row) {
+            return city.text(kFailed + "/Panel/" + row + "/Caption").color == kRed &&
+                   city.game.Get<platform::Image>(kFailed + "/Panel/" + row)->color == kRed;
+        };
+        EXPECT_EQ(red("Time"), c.timeRed);
+        EXPECT_EQ(red("Touches"), !c.timeRed);
+        if (c.timeRed) EXPECT_EQ(city.text(kFailed + "/Panel/Touches/Caption").color, captionColour);
+        EXPECT_EQ(city.game.out().find("[warning] /Canvas/LevelFailed: the touch label reads") != std::string::npos, c.warns);
+    }
+}
+
+TEST(LevelOutcome, StandingStillLosesOnTimeAndTheWindowSaysSo) {
+    City city;
+    ASSERT_TRUE(city.finished());
+    EXPECT_EQ(city.level().result(), LevelResult::OutOfTime);
+    EXPECT_TRUE(city.shown(kFailed));
+    EXPECT_FALSE(city.shown(kFinished));
+    city.game.RunFrames(1);
+    EXPECT_EQ(city.text(kFailed + "/Panel/Reason").text, "Out of time");
+    EXPECT_EQ(city.text(kFailed + "/Panel/Time/Value").text, "00:00");
+    EXPECT_EQ(city.text(kFailed + "/Panel/Time/Caption").color, kRed);
+    EXPECT_EQ(city.car().enginePower, 0.0f) << "the engine is cut";
+}
+
+// Drives into the level's first obstacle again and again, backing off between runs.
+TEST(LevelOutcome, RammingAnObstacleLosesOnTouchesAndTheWindowShowsTheStoredTime) {
+    City city({"CurrentScene=text:Levels", "LevelID=int:0", "Minutes0=float:0", "Seconds0=float:42.9"});
+    const auto obstacles = city.game.scene().FindGameObjectsWithTag("Obstacle");
+    ASSERT_FALSE(obstacles.empty());
+    const platform::Vec3 target = obstacles.front()->transform().position();
+    platform::Vec3 side = target - city.car().transform().position();
+    side.y = 0.0f;
+    for (int run = 0; run < 6 && city.level().result() == LevelResult::Playing; ++run) {
+        // Set the car down a few metres short of the obstacle, facing it, and drive into it.
+        const platform::Vec3 start = target - glm::normalize(side) * 5.0f;
+        city.car().transform().SetPositionAndRotation({start.x, target.y + 0.3f, start.z},
+                                                       platform::LookRotation(glm::normalize(side)));
+        city.input().ForceAxis("Vertical", 1.0f);
+        city.game.RunSeconds(2.0);
+        city.input().ForceAxis("Vertical", std::nullopt);
+        city.game.RunSeconds(1.2);  // past the touch cooldown
+    }
+    EXPECT_EQ(city.level().result(), LevelResult::TooManyTouches);
+    EXPECT_TRUE(city.shown(kFailed));
+    city.game.RunFrames(1);
+    EXPECT_EQ(city.text(kFailed + "/Panel/Reason").text, "Too many touches");
+    EXPECT_EQ(city.text(kFailed + "/Panel/Touches/Value").text, "3");
+    EXPECT_EQ(city.text(kFailed + "/Panel/Time/Value").text, "0:42");
+    EXPECT_EQ(city.text(kFailed + "/Panel/Touches/Caption").color, kRed);
+}
+
+// Straight into the first level's bay, stopping on the handbrake.
+void ParkLevelOne(City& city) {
+    const platform::Transform& bay = city.level().bay->transform();
+    city.input().ForceAxis("Vertical", 1.0f);
+    ASSERT_TRUE(city.game.RunUntil([&] { return bay.InverseTransformPoint(city.car().transform().position()).z > -3.5f; }));
+    city.input().ForceAxis("Vertical", 0.0f);
+    city.input().SetKey("space", true);
+    ASSERT_TRUE(city.finished());
+    ASSERT_EQ(city.level().result(), LevelResult::Won);
+}
+
+TEST(LevelOutcome, AWinShowsItsStarsTimeAndTouchesAndPaysLessOnAReplay) {
+    struct Case {
+        std::vector<std::string> prefs;
+        int paid;
+        std::string best;
+    };
+    const Case cases[] = {
+        {{"CurrentScene=text:Levels", "LevelID=int:0", "Dollars=int:100"}, 3000, "3 stars"},
+        {{"CurrentScene=text:Levels", "LevelID=int:0", "Dollars=int:100", "Completed0=int:1", "Star0=int:3"}, 600, "3 stars"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.prefs));
+        City city(c.prefs);
+        ParkLevelOne(city);
+        ASSERT_EQ(city.level().stars(), 3);
+        EXPECT_TRUE(city.shown(kFinished));
+        EXPECT_EQ(city.game.prefs().GetInt("Dollars"), 100 + c.paid);
+        EXPECT_EQ(city.text(kFinished + "/Panel/Earned/Value").text, "+" + Kelvaro::Menu::FormatDollars(c.paid));
+        EXPECT_EQ(city.text(kFinished + "/Panel/StarsText").text, "3 stars of 3");
+        EXPECT_EQ(city.text(kFinished + "/Panel/Best/Value").text, "Best: " + c.best);
+        EXPECT_EQ(city.text(kFinished + "/Panel/Touches/Value").text, "0 / 3");
+        EXPECT_EQ(city.text(kFinished + "/Panel/Time/Value").text, Kelvaro::Game::FormatClock(city.level().elapsed()));
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(city.game.Get<platform::Image>(kFinished + "/Panel/Stars/Star" + std::to_string(i))->sprite, "shape:star size:64");
+        city.game.RunSeconds(1.0);
+        EXPECT_EQ(city.game.prefs().GetInt("Dollars"), 100 + c.paid) << "paid once";
+    }
+}
+
+TEST(LeaveDialog, ThePauseButtonShowsItOnceCancelHidesItAndLeaveGoesToTheGarage) {
+    City city;
+    const std::string dialog = "/Canvas/LeaveDialog";
+    EXPECT_FALSE(city.shown(dialog)) << "hidden from the first frame on";
+    city.press("/DrivingControls/PauseButton");
+    city.press("/DrivingControls/PauseButton");
+    city.game.RunFrames(1);
+    EXPECT_TRUE(city.shown(dialog));
+    city.press(dialog + "/Panel/CancelButton");
+    city.game.RunFrames(1);
+    EXPECT_FALSE(city.shown(dialog));
+    const double clock = city.level().elapsed();
+    EXPECT_GT(clock, 0.0) << "the clock keeps running";
+
+    city.press("/DrivingControls/PauseButton");
+    city.game.RunFrames(1);
+    city.press(dialog + "/Panel/LeaveButton");
+    ASSERT_TRUE(city.game.RunUntil([&] { return city.game.sceneName() == "Garage"; }, 10.0));
+}
+
+TEST(CarFlip, SetsACarOnItsRoofUprightButNotOneOnItsSide) {
+    struct Case {
+        platform::Vec3 euler;
+        bool flips;
+    };
+    const Case cases[] = {{{0, 90, 180}, true}, {{0, 0, 90}, false}, {{0, 0, 150}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.euler.z));
+        City city;
+        platform::Transform& car = city.car().transform();
+        const platform::Vec3 at = car.position() + platform::Vec3(0, 2, 0);
+        car.SetPositionAndRotation(at, platform::QuatFromEuler(c.euler));
+        city.press("/DrivingControls/FlipButton");
+        EXPECT_EQ(car.up().y > 0.999f, c.flips);
+        if (c.flips) {
+            EXPECT_GT(glm::dot(car.forward(), platform::Vec3(0, 0, 1)), 0.999f) << "facing the world's forward";
+            EXPECT_LT(glm::distance(car.position(), at), 1e-4f) << "where it was";
+        }
+    }
+}
+
+// C and the gamepad's Y step through the car's views; one camera draws at a time.
+TEST(CarCameras, TheCameraKeyStepsThroughTheCarsViewsOneAtATime) {
+    City city;
+    city.game.RunSeconds(0.2);
+    const auto activeCameras = [&] {
+        std::vector<std::string> names;
+        for (platform::Camera* camera : city.game.scene().FindObjectsOfType<platform::Camera>())
+            names.push_back(camera->gameObject().Path());
+        return names;
+    };
+    const std::string car = city.car().gameObject().Path();
+    EXPECT_EQ(activeCameras(), std::vector<std::string>{"/Main Camera"}) << "the scene's chase camera is the first view";
+    const std::vector<std::string> views = {car + "/Cameras/Far", car + "/Cameras/Bonnet", car + "/Cameras/Top", "/Main Camera"};
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        city.input().SetKey(i % 2 ? "gamepad y" : "c", true);
+        city.game.RunFrames(1);
+        city.input().SetKey(i % 2 ? "gamepad y" : "c", false);
+        city.game.RunSeconds(0.3);
+        EXPECT_EQ(activeCameras(), std::vector<std::string>{views[i]});
+        EXPECT_EQ(&platform::Camera::main(city.game.scene())->gameObject(), city.game.Object(views[i]));
+    }
+}
+
+}  // namespace
