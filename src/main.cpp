@@ -42,8 +42,12 @@ int main(int argc, char** argv) {
     cli.add_option("--set-pref", options.setPrefs, "KEY=int:V, KEY=float:V or KEY=text:V, applied before the first scene");
     cli.add_flag("--dump-prefs", options.dumpPrefs, "At exit, print every stored key as KEY<TAB>TYPE<TAB>VALUE");
     cli.add_flag("--dump-scene", options.dumpScene, "At exit, print the active scene as JSON");
-    cli.add_option("--input", input, "Scripted input: TIME COMMAND... lines");
+    std::string record;
+    cli.add_option("--input", input, "Scripted input: TIME COMMAND... lines, or a recording to replay");
+    cli.add_option("--record", record, "Record every input of this run to FILE, for --input to replay");
     cli.add_flag("--trace", options.trace, "Engine events on standard error");
+    cli.add_option("--trace-hash", options.traceHashEvery, "With --trace: a hash of the game's state every N frames")
+        ->check(CLI::PositiveNumber);
     cli.add_option("--app-id", options.appId, "The application's identifier");
     cli.add_flag("--check-scenes", checkScenes, "Check every scene and template file, list the problems, and exit");
     std::string windowSize;
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
     options.assets = assets.empty() ? DefaultAssets(argv[0]) : std::filesystem::path(assets);
     options.prefsFile = prefs;
     options.inputFile = input;
+    options.recordFile = record;
 
     platform::ComponentRegistry registry;
     Kelvaro::RegisterAllComponents(registry);

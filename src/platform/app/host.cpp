@@ -12,6 +12,7 @@
 #include "platform/app/application.h"
 #include "platform/app/input_script.h"
 #include "platform/app/log.h"
+#include "platform/app/recording.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/components/physics_system.h"
 #include "platform/input/input.h"
@@ -38,9 +39,13 @@ struct Host::Parts {
 };
 
 Host::Host(HostOptions options, const ComponentRegistry& registry, std::ostream& out, std::ostream& err)
-    : _options(std::move(options)), _registry(&registry), _out(&out), _err(&err) {}
+    : _options(std::move(options)), _registry(&registry), _out(&out), _err(&err),
+      _recording(std::make_unique<RunRecording>()) {}
 
-Host::~Host() = default;
+// A recording ends with the run, however it ends.
+Host::~Host() {
+    if (_parts) _recording->Finish();
+}
 
 Engine& Host::engine() { return _parts->engine; }
 PreferenceStore& Host::prefs() { return _parts->prefs; }
@@ -78,6 +83,20 @@ bool ApplyPrefAssignment(const std::string& assignment, PreferenceStore& prefs, 
 }
 
 bool Host::Boot() {
+    std::string refused;
+    if (!_recording->Open(_options.inputFile, refused)) {
+        *_err << refused << '\n';
+        return false;
+    }
+    if (const Replay* replay = _recording->replay()) {
+        // A replay starts where the recorded run started, and never on the player's own store.
+        if (_options.scene.empty()) _options.scene = replay->scene();
+        if (const auto size = replay->display()) {
+            _options.windowWidth = static_cast<int>(size->x);
+            _options.windowHeight = static_cast<int>(size->y);
+        }
+        if (_options.prefsFile.empty()) _options.prefsFile = _recording->ScratchStore();
+    }
     const std::filesystem::path prefsFile = _options.prefsFile.empty() ? PreferenceStore::DefaultPath() : _options.prefsFile;
     _parts = std::make_unique<Parts>(_options, *_registry, *_out, *_err, prefsFile);
     Engine& engine = _parts->engine;
@@ -85,6 +104,7 @@ bool Host::Boot() {
         *_err << *engine.fatalError() << '\n';
         return false;
     }
+    _recording->ApplyStart(_parts->prefs, _parts->log);
     for (const std::string& assignment : _options.setPrefs) {
         std::string error;
         if (!ApplyPrefAssignment(assignment, _parts->prefs, error)) {
@@ -107,7 +127,7 @@ bool Host::Boot() {
     }
     if (!_options.inputFile.empty()) {
         std::string error;
-        auto script = InputScript::Load(_options.inputFile, engine, error);
+        auto script = _recording->LoadScript(_options.inputFile, engine, error);
         if (!script) {
             *_err << error << '\n';
             return false;
@@ -126,6 +146,13 @@ bool Host::Boot() {
     const std::string first = !_options.scene.empty()             ? _options.scene
                               : engine.buildScenes().empty() ? std::string{}
                                                              : engine.buildScenes().front();
+    if (!_options.recordFile.empty()) {
+        std::string error;
+        if (!_recording->Record(engine, _options.recordFile, first, error)) {
+            *_err << error << '\n';
+            return false;
+        }
+    }
     if (!engine.LoadFirstScene(first)) {
         *_err << *engine.fatalError() << '\n';
         return false;
@@ -140,9 +167,16 @@ bool Host::Frame() {
     if (_options.frames && time.frameCount() >= *_options.frames) return false;
     // Half a frame of slack, so "--seconds 3" at 1/60 s runs exactly 180 frames.
     if (_options.seconds && time.realtimeSinceStartup() + _options.fixedDt * 0.5 >= *_options.seconds) return false;
+    if (_recording->Over(time)) {
+        if (const std::string& problem = _recording->replay()->problem(); !problem.empty()) {
+            *_err << problem << '\n';
+            _parts->app.Quit(1);
+        }
+        return false;
+    }
     const auto started = std::chrono::steady_clock::now();
     if (_options.headless || _options.fixedStep) {
-        engine.Step(static_cast<float>(_options.fixedDt));
+        engine.Step(_recording->FrameTime(time, static_cast<float>(_options.fixedDt)));
     } else {
         // Real time, paced to the fixed rate until a window's vsync does the pacing.
         using Clock = std::chrono::steady_clock;
@@ -150,8 +184,9 @@ bool Host::Frame() {
         if (_lastFrame == Clock::time_point{}) _lastFrame = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(_options.fixedDt));
         const double elapsed = std::chrono::duration<double>(now - _lastFrame).count();
         _lastFrame = now;
-        engine.Step(static_cast<float>(std::min(elapsed, 0.1)));
+        engine.Step(_recording->FrameTime(time, static_cast<float>(std::min(elapsed, 0.1))));
     }
+    TraceStateHash(engine, _options.traceHashEvery);
     if (_options.stats) {
         const double cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const render::Stats drawn = engine.subsystem<RenderSystem>()->lastStats();

@@ -16,6 +16,7 @@ namespace platform {
 class ComponentRegistry;
 class Engine;
 class PreferenceStore;
+class RunRecording;
 
 struct HostOptions {
     bool headless = false;
@@ -26,9 +27,11 @@ struct HostOptions {
     std::filesystem::path assets;
     std::filesystem::path prefsFile;  // empty: the user's data directory
     std::vector<std::string> setPrefs;  // KEY=int:V | KEY=float:V | KEY=text:V
-    std::filesystem::path inputFile;
+    std::filesystem::path inputFile;  // scripted input, or a recording to replay
+    std::filesystem::path recordFile;  // where to record this run
     std::string appId = "com.kelvaro.parking";
     bool trace = false;
+    long traceHashEvery = 0;  // with trace: a state hash every N frames
     bool dumpPrefs = false;
     bool dumpScene = false;
     // The window (ignored headless).
@@ -69,6 +72,7 @@ private:
     const ComponentRegistry* _registry;
     std::ostream* _out;
     std::ostream* _err;
+    std::unique_ptr<RunRecording> _recording;  // outlives the parts: it may own their store file
     std::unique_ptr<Parts> _parts;
     std::chrono::steady_clock::time_point _lastFrame{};
     struct FrameSample {

@@ -24,6 +24,7 @@ struct Arity {
 constexpr Arity kCommands[] = {
     {"call", 4, 5},  {"click", 2, 2},   {"timescale", 2, 2}, {"pause", 2, 2},  {"quit", 1, 1},
     {"key", 3, 3},   {"axis", 3, 3},    {"pointer", 4, 4},   {"touch", 5, 5},  {"scroll", 2, 2},
+    {"pad", 3, 5},   {"focus", 2, 2},   {"window", 3, 3},
 };
 
 std::optional<double> ParseNumber(const std::string& text) {
@@ -34,6 +35,10 @@ std::optional<double> ParseNumber(const std::string& text) {
 }
 
 float Number(const std::string& text) { return static_cast<float>(*ParseNumber(text)); }
+
+// Gamepad axes and buttons by SDL's names ("leftx", "triggerright", "a", "dpup").
+SDL_GameControllerAxis PadAxis(const std::string& name) { return SDL_GameControllerGetAxisFromString(name.c_str()); }
+SDL_GameControllerButton PadButton(const std::string& name) { return SDL_GameControllerGetButtonFromString(name.c_str()); }
 
 bool IsOneOf(const std::string& word, std::initializer_list<std::string_view> choices) {
     return std::find(choices.begin(), choices.end(), word) != choices.end();
@@ -65,6 +70,21 @@ std::optional<std::string> CheckArguments(const std::vector<std::string>& w) {
             !numbers(3))
             return "expected touch begin|move|end FINGER X Y";
     }
+    if (verb == "focus" && w[1] != "lost") return "expected focus lost";
+    if (verb == "window") {
+        const auto width = ParseNumber(w[1]), height = ParseNumber(w[2]);
+        if (!width || !height || *width < 1.0 || *height < 1.0) return "expected window WIDTH HEIGHT";
+    }
+    if (verb == "pad") {
+        const auto pad = ParseNumber(w[2]);
+        const bool id = pad && *pad >= 0.0 && *pad == std::floor(*pad) && *pad <= 2147483647.0;
+        const bool ok = w[1] == "removed"  ? id && w.size() == 3
+                        : w[1] == "axis"   ? id && w.size() == 5 && PadAxis(w[3]) != SDL_CONTROLLER_AXIS_INVALID && numbers(4)
+                        : w[1] == "button" ? id && w.size() == 5 && PadButton(w[3]) != SDL_CONTROLLER_BUTTON_INVALID &&
+                                                 IsOneOf(w[4], {"down", "up"})
+                                           : false;
+        if (!ok) return "expected pad axis ID AXIS VALUE, pad button ID BUTTON down|up or pad removed ID";
+    }
     return std::nullopt;
 }
 
@@ -76,6 +96,15 @@ void RunDevice(Input& input, const std::vector<std::string>& w) {
         input.ForceAxis(w[1], w[2] == "off" ? std::nullopt : std::optional<float>(Number(w[2])));
     } else if (verb == "scroll") {
         input.Scroll({0.0f, Number(w[1])});
+    } else if (verb == "focus") {
+        input.LoseFocus();
+    } else if (verb == "window") {
+        input.SetWindowSize({Number(w[1]), Number(w[2])});
+    } else if (verb == "pad") {
+        const auto pad = static_cast<SDL_JoystickID>(*ParseNumber(w[2]));
+        if (w[1] == "removed") input.RemovePad(pad);
+        else if (w[1] == "axis") input.SetPadAxis(pad, PadAxis(w[3]), Number(w[4]));
+        else input.SetPadButtonState(pad, PadButton(w[3]), w[4] == "down");
     } else if (verb == "pointer") {
         const Vec2 at{Number(w[2]), Number(w[3])};
         if (w[1] == "move") input.MovePointer(at);
@@ -145,6 +174,7 @@ void InputScript::Warn(const ScriptCommand& command, const std::string& message)
 }
 
 void InputScript::Run(const ScriptCommand& command) {
+    if (_observer) _observer(command);
     const auto& w = command.words;
     const std::string& verb = w[0];
     if (verb == "quit") {
@@ -155,7 +185,7 @@ void InputScript::Run(const ScriptCommand& command) {
         const bool paused = w[1] == "on";
         if (paused != _paused) _engine->BroadcastPause(paused);
         _paused = paused;
-    } else if (IsOneOf(verb, {"key", "axis", "pointer", "touch", "scroll"})) {
+    } else if (IsOneOf(verb, {"key", "axis", "pointer", "touch", "scroll", "focus", "window", "pad"})) {
         Input* input = _engine->subsystem<Input>();
         if (!input) return Warn(command, "no input devices to feed");
         RunDevice(*input, w);

@@ -10,9 +10,14 @@
 //   pointer down|up|move X Y                     mouse button 0 and the pointer
 //   touch begin|move|end FINGER X Y
 //   scroll DY
+//   pad axis ID AXIS VALUE | pad button ID BUTTON down|up | pad removed ID
+//                                                gamepads by SDL's instance id and names
+//   focus lost                                   the window lost the focus (keys let go)
+//   window WIDTH HEIGHT                          the window's size in pixels
 // Words in double quotes may hold spaces ("/Main Camera"). Blank lines and lines
 // starting with '#' are skipped.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +40,8 @@ public:
     static std::optional<InputScript> Load(const std::filesystem::path& file, Engine& engine, std::string& error);
 
     void Poll() override;
+    // Sees each command just before it runs (the run's recorder).
+    void SetObserver(std::function<void(const ScriptCommand&)> observer) { _observer = std::move(observer); }
 
 private:
     InputScript(Engine& engine, std::string fileName, std::vector<ScriptCommand> commands)
@@ -47,6 +54,7 @@ private:
     std::vector<ScriptCommand> _commands;  // ordered by time
     std::size_t _next = 0;
     bool _paused = false;
+    std::function<void(const ScriptCommand&)> _observer;
 };
 
 }  // namespace platform

@@ -87,12 +87,22 @@ void Input::SetTouch(int fingerId, TouchPhase phase, Vec2 position) {
 }
 void Input::Scroll(Vec2 delta) { _queue.emplace_back(WheelMove{delta}); }
 
+void Input::SetPadAxis(SDL_JoystickID pad, int axis, float value) {
+    _queue.emplace_back(PadAxis{pad, axis, std::clamp(value, -1.0f, 1.0f)});
+}
+void Input::SetPadButtonState(SDL_JoystickID pad, int button, bool down) {
+    _queue.emplace_back(PadButton{pad, button, down});
+}
+void Input::RemovePad(SDL_JoystickID pad) { _queue.emplace_back(PadRemoved{pad}); }
+void Input::LoseFocus() { _queue.emplace_back(FocusLost{}); }
+
 void Input::ForceAxis(const std::string& name, std::optional<float> value) {
     if (value) _forcedAxes[name] = *value;
     else _forcedAxes.erase(name);
 }
 
 void Input::Feed(const SDL_Event& e) {
+    if (_feedObserver) _feedObserver(e);
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:

@@ -78,6 +78,16 @@ public:
     void ForceAxis(const std::string& name, std::optional<float> value);
     // Takes effect at once: touch positions from SDL are fractions of it.
     void SetWindowSize(Vec2 size);
+    // A gamepad by SDL's instance id: a stick or trigger at -1..1 (SDL_GameControllerAxis),
+    // a button (SDL_GameControllerButton), the pad unplugged.
+    void SetPadAxis(SDL_JoystickID pad, int axis, float value);
+    void SetPadButtonState(SDL_JoystickID pad, int button, bool down);
+    void RemovePad(SDL_JoystickID pad);
+    // The window lost the focus: every key and mouse button lets go.
+    void LoseFocus();
+
+    // Sees every device event as it arrives, before Input handles it (the run's recorder).
+    void SetFeedObserver(std::function<void(const SDL_Event&)> observer) { _feedObserver = std::move(observer); }
 
     // --- reading, from step 3 of a frame on
     bool GetKey(std::string_view name) const { return Key(name).held; }
@@ -167,6 +177,7 @@ private:
     std::map<std::string, float, std::less<>> _forcedAxes;
     mutable std::vector<std::string> _warnedAxes;  // so a typo in game code warns once, not every frame
     EventSystem _eventSystem;
+    std::function<void(const SDL_Event&)> _feedObserver;
 };
 
 }  // namespace platform

@@ -210,6 +210,7 @@ void Engine::QueueStart(Component& c) {
 }
 
 void Engine::BroadcastPause(bool paused) {
+    for (const auto& s : _subsystems) s->ApplicationPaused(paused);
     if (!_active) return;
     std::vector<Component*> live;
     _active->Visit([&](GameObject& o) {

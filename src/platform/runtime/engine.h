@@ -42,6 +42,7 @@ public:
     virtual void Simulate(float) {}       // step 3, with the frame's game seconds
     virtual void Draw() {}                // step 8
     virtual void SceneUnloading(Scene&) {}
+    virtual void ApplicationPaused(bool) {}  // with the components' pause notification
 };
 
 // A scene loading in the background. The engine activates it at the end of a
