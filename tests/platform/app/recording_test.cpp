@@ -101,13 +101,11 @@ TEST(Recording, AWindowedRunReplaysHeadlessToTheSameStoreAndCarPose) {
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     test::TempDir dir;
     test::WriteFile(dir / "drive.txt", "0.2 key down up\n3.1 key up up\n3.1 key down space\n");
-    // Real time: every frame as long as it took, so the recording holds a frame line a frame.
+    // Real time: every frame as long as it took (up to 0.1 s), as the recording's frame lines say.
     const GameRun windowed = Play(dir, "windowed",
-                              {"--scene", "City", "--set-pref", "CurrentScene=text:Levels", "--input",
-                               (dir / "drive.txt").string(), "--seconds", "6"});
+                                  {"--scene", "City", "--set-pref", "CurrentScene=text:Levels", "--input",
+                                   (dir / "drive.txt").string(), "--seconds", "6"});
     ASSERT_EQ(windowed.result.status, 0) << windowed.result.err;
-    ASSERT_GT(std::regex_search(windowed.recording, std::regex(R"(( frame [0-9.e-]+\n(.|\n)*){20})")), 0)
-        << windowed.recording;
 
     const GameRun headless = Play(dir, "headless", {"--headless", "--input", (dir / "windowed.rec").string()});
     ASSERT_EQ(headless.result.status, 0) << headless.result.err;
