@@ -10,7 +10,8 @@ void Material::Reflect(StructBuilder<Material>& type) {
         .Field("texture", &Material::texture)
         .Field("textureOffset", &Material::textureOffset)
         .Field("textureScale", &Material::textureScale)
-        .Field("emissive", &Material::emissive);
+        .Field("emissive", &Material::emissive)
+        .Field("gloss", &Material::gloss);
 }
 
 void Codec<MeshSource>::Read(const Json& v, MeshSource& out, ReadContext& ctx) {

@@ -17,6 +17,7 @@ struct Material {
     Vec2 textureOffset{0.0f};
     Vec2 textureScale{1.0f};
     Color emissive{0.0f, 0.0f, 0.0f, 1.0f};
+    float gloss = 0.0f;  // 0 matte .. 1 lacquered: a sun highlight and a sky sheen at grazing angles
     static void Reflect(StructBuilder<Material>& type);
 };
 

@@ -102,6 +102,7 @@ struct Material {
     glm::vec2 textureOffset{0.0f};
     glm::vec2 textureScale{1.0f};
     glm::vec3 emissive{0.0f};
+    float gloss = 0.0f;  // 0 .. 1
     Blend blend = Blend::Opaque;
 };
 

@@ -36,6 +36,7 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vEmissive;
+out float vGloss;
 
 void main() {
     vec4 world = aWorld * vec4(aPosition, 1.0);
@@ -44,6 +45,7 @@ void main() {
     vUv = aUv * aUvTransform.zw + aUvTransform.xy;
     vColor = aColor;
     vEmissive = aEmissive.rgb;
+    vGloss = aEmissive.a;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -54,6 +56,7 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vEmissive;
+in float vGloss;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform mat4 uShadowMatrix;
@@ -86,6 +89,17 @@ void main() {
     float sun = max(dot(normal, -uSunDirection), 0.0);
     if (sun > 0.0 && uShadow.x > 0.0) sun *= SunVisibility(normal, distanceToCamera);
     vec3 color = base.rgb * (uAmbient + uSunColor * sun) + vEmissive;
+    if (vGloss > 0.0) {
+        // Lacquer: a tight sun highlight, and a sheen of the sky and ground towards the
+        // silhouette (Schlick's fresnel), so paint reads curved without an environment map.
+        vec3 toEye = (uCameraPosition - vWorld) / max(distanceToCamera, 1e-4);
+        vec3 halfway = normalize(toEye - uSunDirection);
+        float highlight = pow(max(dot(normal, halfway), 0.0), 24.0 + 96.0 * vGloss);
+        float fresnel = 0.04 + 0.96 * pow(1.0 - max(dot(normal, toEye), 0.0), 5.0);
+        vec3 reflected = reflect(-toEye, normal);
+        vec3 sky = mix(uAmbient * 0.5, uAmbient * 1.3 + 0.06, clamp(reflected.y * 0.5 + 0.5, 0.0, 1.0));
+        color = mix(color, sky, fresnel * vGloss * 0.5) + uSunColor * highlight * vGloss * sun * 0.8;
+    }
     fragColor = BlendOutput(color, base.a, distanceToCamera);
 }
 )";

@@ -1,0 +1,92 @@
+// The six cars' generated models as their templates use them: each loads, faces outwards,
+// stays within a phone's triangle budget, and hides its wheels under the body from above.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/render/gltf_loader.h"
+#include "platform/render/shapes.h"
+#include "support/test_support.h"
+
+namespace {
+
+using platform::render::LoadedModel;
+using platform::render::LoadGltf;
+using platform::render::MeshData;
+
+struct Placed {
+    std::string object;
+    std::string model;
+    glm::vec3 position{0.0f};
+};
+
+// Every renderer under the template's Body and Wheels children that draws a model file.
+std::vector<Placed> Models(const nlohmann::json& root) {
+    std::vector<Placed> out;
+    for (const auto& group : root["children"]) {
+        if (group["name"] != "Body" && group["name"] != "Wheels") continue;
+        for (const auto& child : group["children"])
+            for (const auto& c : child.value("components", nlohmann::json::array()))
+                if (c["type"] == "MeshRenderer" && c["mesh"].is_string()) {
+                    const auto p = child.value("position", std::vector<float>{0, 0, 0});
+                    out.push_back({child["name"], c["mesh"], {p[0], p[1], p[2]}});
+                }
+    }
+    return out;
+}
+
+void Bounds(const MeshData& mesh, glm::vec3& lo, glm::vec3& hi) {
+    for (const auto& v : mesh.vertices) {
+        lo = glm::min(lo, v.position);
+        hi = glm::max(hi, v.position);
+    }
+}
+
+TEST(CarModels, EveryCarIsAWellFormedLightModelThatCoversItsWheels) {
+    const std::filesystem::path cars = test::AssetsDir() / "templates/Prefabs/Cars";
+    int templates = 0;
+    for (const auto& file : std::filesystem::directory_iterator(cars)) {
+        ++templates;
+        SCOPED_TRACE(file.path().filename().string());
+        std::ifstream in(file.path());
+        const nlohmann::json root = nlohmann::json::parse(in)["object"];
+        const std::vector<Placed> placed = Models(root);
+        ASSERT_GE(placed.size(), 9u) << "shell, cabin, glass, trim, lights and four wheels";
+
+        std::size_t triangles = 0;
+        float bodyHalfWidth = 0.0f, wheelOuter = 0.0f;
+        for (const Placed& p : placed) {
+            std::string error;
+            const auto model = LoadGltf(test::AssetsDir() / p.model, error);
+            ASSERT_TRUE(model) << p.model << ": " << error;
+            glm::vec3 lo{1e9f}, hi{-1e9f};
+            for (const auto& part : model->parts) {
+                triangles += part.mesh.TriangleCount();
+                Bounds(part.mesh, lo, hi);
+                // Culling draws front faces only: a face turned inwards is a hole in the car.
+                for (std::size_t t = 0; t < part.mesh.indices.size(); t += 3) {
+                    const auto& v = part.mesh.vertices;
+                    const auto &a = v[part.mesh.indices[t]], &b = v[part.mesh.indices[t + 1]], &c = v[part.mesh.indices[t + 2]];
+                    const glm::vec3 face = platform::render::FrontNormal(a.position, b.position, c.position);
+                    if (glm::length(face) < 1e-7f) continue;
+                    ASSERT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0.0f) << p.model << " triangle " << t / 3;
+                }
+            }
+            if (p.object == "Shell") bodyHalfWidth = std::max(-lo.x, hi.x);
+            if (p.model.ends_with("_wheel.gltf")) {
+                wheelOuter = std::max(wheelOuter, std::abs(p.position.x) + hi.x);
+                EXPECT_NEAR(-lo.x, hi.x, 1e-3f) << "a wheel is the same on both faces";
+            }
+        }
+        EXPECT_LE(triangles, 5000u);
+        EXPECT_GT(bodyHalfWidth, wheelOuter) << "the wheels show past the body from above";
+    }
+    EXPECT_EQ(templates, 6);
+}
+
+}  // namespace
