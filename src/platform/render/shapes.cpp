@@ -1,6 +1,7 @@
 #include "platform/render/shapes.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cmath>
 #include <set>
@@ -337,7 +338,9 @@ private:
     static std::string Quoted(std::string_view key) { return std::string(1, '"').append(key).append(1, '"'); }
 
     static bool IsPositive(const nlohmann::json& value) {
-        return value.is_number() && value.get<double>() > 0.0 && std::isfinite(value.get<double>());
+        // Also within float range: 1e39 would become an infinite size.
+        return value.is_number() && value.get<double>() > 0.0 &&
+               value.get<double>() <= static_cast<double>(std::numeric_limits<float>::max());
     }
 
     const nlohmann::json* Find(const char* key) {

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/runtime/templates.h"
 
@@ -26,15 +29,35 @@ bool ExpectArray(const Json& value, std::size_t size, ReadContext& ctx) {
     return false;
 }
 
+void ReadFloat(const Json& value, float& out, ReadContext& ctx) {
+    if (!ExpectNumber(value, ctx)) return;
+    const double number = value.get<double>();
+    if (std::fabs(number) > static_cast<double>(std::numeric_limits<float>::max())) {
+        ctx.Error("number out of range for a float");
+        return;
+    }
+    out = static_cast<float>(number);
+}
+
+std::optional<long long> IntegerOf(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) return std::nullopt;
+        return static_cast<long long>(number);
+    }
+    if (value.is_number_integer()) return value.get<long long>();
+    return std::nullopt;
+}
+
 Json PathOf(const GameObject* object) { return object ? Json(object->Path()) : Json(nullptr); }
 
 }  // namespace detail
 
 void Codec<int>::Read(const Json& v, int& out, ReadContext& ctx) {
     if (v.is_number_integer()) {
-        const long long value = v.get<long long>();
-        if (value >= INT_MIN && value <= INT_MAX) {
-            out = static_cast<int>(value);
+        const std::optional<long long> value = detail::IntegerOf(v);
+        if (value && *value >= INT_MIN && *value <= INT_MAX) {
+            out = static_cast<int>(*value);
             return;
         }
         ctx.Error("integer out of range");

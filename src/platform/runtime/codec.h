@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,6 +91,10 @@ public:
 
 namespace detail {
 bool ExpectNumber(const Json& value, ReadContext& ctx);
+// A number that fits a float (1e39 would silently become infinity), else an error.
+void ReadFloat(const Json& value, float& out, ReadContext& ctx);
+// The value of an integer that fits 64 signed bits (2^64-1 is not -1), if it is one.
+std::optional<long long> IntegerOf(const Json& value);
 bool ExpectArray(const Json& value, std::size_t size, ReadContext& ctx);
 Json PathOf(const GameObject* object);
 }  // namespace detail
@@ -111,9 +116,7 @@ struct Codec<int> {
 
 template <>
 struct Codec<float> {
-    static void Read(const Json& v, float& out, ReadContext& ctx) {
-        if (detail::ExpectNumber(v, ctx)) out = v.get<float>();
-    }
+    static void Read(const Json& v, float& out, ReadContext& ctx) { detail::ReadFloat(v, out, ctx); }
     static Json Write(float v) { return v; }
 };
 
@@ -147,7 +150,7 @@ struct Codec<glm::vec<N, float, glm::defaultp>> {
         if (!detail::ExpectArray(v, N, ctx)) return;
         for (glm::length_t i = 0; i < N; ++i) {
             auto scope = ctx.At(static_cast<std::size_t>(i));
-            if (detail::ExpectNumber(v[static_cast<std::size_t>(i)], ctx)) out[i] = v[static_cast<std::size_t>(i)].template get<float>();
+            detail::ReadFloat(v[static_cast<std::size_t>(i)], out[i], ctx);
         }
     }
     static Json Write(const V& v) {
@@ -164,7 +167,7 @@ struct Codec<E> {
     static void Read(const Json& v, E& out, ReadContext& ctx) {
         for (const auto& [name, value] : EnumNames<E>::values) {
             if ((v.is_string() && v.get<std::string>() == name) ||
-                (v.is_number_integer() && v.get<long long>() == static_cast<long long>(value))) {
+                (detail::IntegerOf(v) == static_cast<long long>(value))) {
                 out = value;
                 return;
             }

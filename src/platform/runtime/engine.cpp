@@ -6,6 +6,7 @@
 
 #include "platform/app/application.h"
 #include "platform/app/log.h"
+#include "platform/runtime/json_file.h"
 #include "platform/runtime/scene_builder.h"
 
 namespace platform {
@@ -25,25 +26,6 @@ bool SceneLoad::isDone() const {
            _built->future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-namespace {
-
-std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, std::vector<std::string>& errors) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back(file.string() + ": /: cannot open the file");
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        return nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        errors.push_back(file.string() + ": /: " + e.what());
-        return std::nullopt;
-    }
-}
-
-}  // namespace
 
 Engine::Engine(const ComponentRegistry& registry, std::filesystem::path assets, EngineServices services)
     : _registry(&registry),
@@ -51,12 +33,23 @@ Engine::Engine(const ComponentRegistry& registry, std::filesystem::path assets, 
       _services(services),
       _templates(*this, _assets / "templates") {
     std::vector<std::string> errors;
-    const auto build = ReadJsonFile(_assets / "scenes" / "build.json", errors);
-    if (build && build->contains("scenes") && (*build)["scenes"].is_array()) {
-        for (const auto& name : (*build)["scenes"])
-            if (name.is_string()) _buildScenes.push_back(name.get<std::string>());
-    } else if (build) {
-        errors.push_back((_assets / "scenes" / "build.json").string() + ": /scenes: expected an array of scene names");
+    const std::string buildFile = (_assets / "scenes" / "build.json").string();
+    const auto build = ReadJsonFile(buildFile, errors);
+    const nlohmann::json* list = build && build->is_object() && build->contains("scenes") ? &(*build)["scenes"] : nullptr;
+    if (build && (!list || !list->is_array() || list->empty())) {
+        errors.push_back(buildFile + ": /scenes: expected a non-empty array of scene names");
+    } else if (list) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const nlohmann::json& name = (*list)[i];
+            // A name is a file name under scenes/: nothing that could leave the folder.
+            if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
+                name.get_ref<const std::string&>().find_first_of("/\\") != std::string::npos ||
+                name.get_ref<const std::string&>().starts_with('.')) {
+                errors.push_back(buildFile + ": /scenes/" + std::to_string(i) + ": expected a scene name");
+            } else {
+                _buildScenes.push_back(name.get<std::string>());
+            }
+        }
     }
     if (!errors.empty()) Fail(errors.front());
 }
@@ -199,13 +192,15 @@ void Engine::Unregister(Component& c) {
     if (c._updateSlot < _updaters.size() && _updaters[c._updateSlot] == &c) _updaters[c._updateSlot] = nullptr;
     if (c._lateSlot < _lateUpdaters.size() && _lateUpdaters[c._lateSlot] == &c) _lateUpdaters[c._lateSlot] = nullptr;
     _compactNeeded = true;
-    if (c._queuedForStart) std::replace(_startQueue.begin(), _startQueue.end(), &c, static_cast<Component*>(nullptr));
+    if (c._queuedForStart && c._startSlot < _startQueue.size() && _startQueue[c._startSlot] == &c)
+        _startQueue[c._startSlot] = nullptr;
     c._queuedForStart = false;
 }
 
 void Engine::QueueStart(Component& c) {
     if (c._queuedForStart) return;
     c._queuedForStart = true;
+    c._startSlot = _startQueue.size();
     _startQueue.push_back(&c);
 }
 

@@ -158,6 +158,10 @@ void GameObject::RefreshActive() {
 
 Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
     component->_object = this;
+    const std::type_index type(typeid(*component));
+    const auto group = std::find_if(_classes.begin(), _classes.end(), [&](const ClassGroup& g) { return g.type == type; });
+    if (group == _classes.end()) _classes.push_back({type, {_components.size()}});
+    else group->slots.push_back(_components.size());
     Component& added = *_components.emplace_back(std::move(component));
     if (_activeInHierarchy) {
         added.RunAwake();

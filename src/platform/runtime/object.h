@@ -4,10 +4,12 @@
 // A GameObject has a name, a tag, its own active flag, a Transform and an
 // ordered list of components. Scenes own their objects; everything else holds
 // Ref<T> or plain pointers valid for the frame.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <typeinfo>
 #include <vector>
 
@@ -145,6 +147,9 @@ private:
     // Calls f(T&) depth first until it returns false; returns false once stopped.
     template <class T, class F>
     bool ForEachInChildren(bool includeInactive, F&& f) const;
+    // Calls f(T&) for this object's own components in order, until it returns false.
+    template <class T, class F>
+    bool ForEachOwn(F&& f) const;
     void RefreshActive();
     void MarkDestroyed();
 
@@ -157,6 +162,14 @@ private:
     bool _tearingDown = false;  // its destroyed steps are running: nothing may wake it again
     Transform _transform{*this};
     std::vector<std::unique_ptr<Component>> _components;
+    // The components' positions grouped by their class: a lookup asks each class once
+    // (one dynamic_cast per class, not per component), so an object's components looking
+    // each other up cost linear time, not quadratic. Components are never removed alone.
+    struct ClassGroup {
+        std::type_index type;
+        std::vector<std::size_t> slots;  // ascending
+    };
+    std::vector<ClassGroup> _classes;
     LifeToken _life = std::make_shared<const int>(0);
 };
 
@@ -216,6 +229,7 @@ private:
     std::uint8_t _hooks = AllHooks;  // a component made without Make runs every step
     std::size_t _updateSlot = 0;      // indices in the engine's step lists
     std::size_t _lateSlot = 0;
+    std::size_t _startSlot = 0;
 };
 
 template <class T, class... Args>
@@ -231,27 +245,60 @@ std::unique_ptr<T> Component::Make(Args&&... args) {
 inline LifeWatch WatchOf(const GameObject& object) { return object.lifeToken(); }
 inline LifeWatch WatchOf(const Component& component) { return component.gameObject().lifeToken(); }
 
+template <class T, class F>
+bool GameObject::ForEachOwn(F&& f) const {
+    const ClassGroup* only = nullptr;
+    std::size_t matching = 0;
+    for (const ClassGroup& g : _classes)
+        if (dynamic_cast<T*>(_components[g.slots.front()].get())) {
+            only = &g;
+            ++matching;
+        }
+    if (matching == 0) return true;
+    // Only components of a matching class are cast: the cost follows what is found.
+    const auto call = [&](std::size_t slot) { return f(*dynamic_cast<T*>(_components[slot].get())); };
+    if (matching == 1) {
+        for (const std::size_t slot : only->slots)
+            if (!call(slot)) return false;
+        return true;
+    }
+    std::vector<std::size_t> slots;
+    for (const ClassGroup& g : _classes)
+        if (dynamic_cast<T*>(_components[g.slots.front()].get())) slots.insert(slots.end(), g.slots.begin(), g.slots.end());
+    std::sort(slots.begin(), slots.end());
+    for (const std::size_t slot : slots)
+        if (!call(slot)) return false;
+    return true;
+}
+
 template <class T>
 T* GameObject::GetComponent() const {
-    for (const auto& c : _components)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+    // The earliest among the classes that are a T: each class's first slot.
+    T* found = nullptr;
+    std::size_t foundSlot = _components.size();
+    for (const ClassGroup& g : _classes)
+        if (g.slots.front() < foundSlot)
+            if (auto* t = dynamic_cast<T*>(_components[g.slots.front()].get())) {
+                found = t;
+                foundSlot = g.slots.front();
+            }
+    return found;
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> found;
-    for (const auto& c : _components)
-        if (auto* t = dynamic_cast<T*>(c.get())) found.push_back(t);
+    ForEachOwn<T>([&](T& t) {
+        found.push_back(&t);
+        return true;
+    });
     return found;
 }
 
 template <class T, class F>
 bool GameObject::ForEachInChildren(bool includeInactive, F&& f) const {
     if (!includeInactive && !_activeInHierarchy) return true;
-    for (const auto& c : _components)
-        if (auto* t = dynamic_cast<T*>(c.get()))
-            if (!f(*t)) return false;
+    if (!ForEachOwn<T>(f)) return false;
     for (Transform* child : _transform.children())
         if (!child->gameObject().ForEachInChildren<T>(includeInactive, f)) return false;
     return true;

@@ -31,7 +31,8 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
 void Scene::RemoveRoot(Transform& t) { _roots.erase(std::find(_roots.begin(), _roots.end(), &t)); }
 
 GameObject* Scene::FindByPath(std::string_view path) const {
-    if (path.empty() || path.front() != '/') return nullptr;
+    // Every name must be there: "/A/" is not A.
+    if (path.empty() || path.front() != '/' || path.back() == '/' || path.find("//") != std::string_view::npos) return nullptr;
     path.remove_prefix(1);
     const std::size_t slash = path.find('/');
     const std::string_view rootName = path.substr(0, slash);

@@ -26,6 +26,11 @@ public:
             Error("an object path starts with '/'");
             return nullptr;
         }
+        // "/A/" or "/A//B" would otherwise find A itself: every name must be there.
+        if (path.back() == '/' || path.find("//") != std::string_view::npos) {
+            Error("an object path names every object: " + std::string(path));
+            return nullptr;
+        }
         const std::string_view rest = path.substr(1);
         const std::size_t slash = rest.find('/');
         for (GameObject* root : roots) {
@@ -37,6 +42,17 @@ public:
     }
 
     TemplateRef ResolveTemplate(std::string_view name) override {
+        // A name that leads nowhere is this file's mistake, said here; a template that is
+        // there but wrong reports its own problems at its own paths.
+        if (!TemplateLibrary::ValidName(name)) {
+            Error("not a template name: \"" + std::string(name) + "\"");
+            return nullptr;
+        }
+        if (!_templates->Exists(name)) {
+            Error("no template " + std::string(name) + " (no file " +
+                  (_templates->folder() / (std::string(name) + ".json")).string() + ")");
+            return nullptr;
+        }
         const std::size_t before = _errors->size();
         TemplateRef found = _templates->Get(std::string(name), *_errors);
         if (!found && _errors->size() == before) Error("no template " + std::string(name));
@@ -50,16 +66,26 @@ private:
     std::vector<std::string>* _errors;
 };
 
+std::size_t DepthOf(const Transform* parent) {
+    std::size_t depth = 0;
+    for (const Transform* t = parent; t; t = t->parent()) ++depth;
+    return depth;
+}
+
 class Builder {
 public:
     Builder(FileContext& ctx, Scene& scene, const ComponentRegistry& registry)
         : _ctx(ctx), _scene(scene), _registry(registry) {}
 
     // Pass one: objects and components; pass two (after all exist): fields, so
-    // references may point forward.
-    GameObject* CreateNode(const Json& node, Transform* parent, std::vector<std::string>& errors) {
+    // references may point forward. `depth` counts the objects above, templates' included.
+    GameObject* CreateNode(const Json& node, Transform* parent, std::vector<std::string>& errors, std::size_t depth) {
         if (!node.is_object()) {
             _ctx.Error("expected an object node");
+            return nullptr;
+        }
+        if (depth >= kMaxObjectDepth) {
+            _ctx.Error("objects nested deeper than " + std::to_string(kMaxObjectDepth));
             return nullptr;
         }
         for (const auto& [key, value] : node.items())
@@ -73,6 +99,7 @@ public:
             auto scope = _ctx.At("template");
             std::string name;
             Codec<std::string>::Read(node["template"], name, _ctx);
+            if (node["template"].is_string() && name.empty()) _ctx.Error("expected a template name");
             if (TemplateRef source = name.empty() ? nullptr : _ctx.ResolveTemplate(name))
                 object = Instantiate(*source, parent, errors);
             if (!object) return nullptr;
@@ -91,6 +118,8 @@ public:
             auto scope = _ctx.At("components");
             const Json& list = node["components"];
             if (!list.is_array()) _ctx.Error("expected an array");
+            else if (object->components().size() + list.size() > kMaxComponentsPerObject)
+                _ctx.Error("more than " + std::to_string(kMaxComponentsPerObject) + " components on one object");
             else
                 for (std::size_t i = 0; i < list.size(); ++i) {
                     auto item = _ctx.At(i);
@@ -104,7 +133,7 @@ public:
             else
                 for (std::size_t i = 0; i < list.size(); ++i) {
                     auto item = _ctx.At(i);
-                    CreateNode(list[i], &object->transform(), errors);
+                    CreateNode(list[i], &object->transform(), errors, depth + 1);
                 }
         }
         return object;
@@ -217,16 +246,17 @@ std::vector<GameObject*> BuildObjects(const BuildRequest& request, const Compone
                                       TemplateLibrary& templates, std::vector<std::string>& errors) {
     FileContext ctx(request.file, errors, registry, templates);
     Builder builder(ctx, request.scene, registry);
+    const std::size_t depth = DepthOf(request.parent);
     {
         auto scope = ctx.AtPath(request.jsonPath);
         if (request.objects.is_object()) {
-            if (GameObject* root = builder.CreateNode(request.objects, request.parent, errors)) ctx.roots.push_back(root);
+            if (GameObject* root = builder.CreateNode(request.objects, request.parent, errors, depth)) ctx.roots.push_back(root);
         } else if (!request.objects.is_array()) {
             ctx.Error("expected an array of objects");
         } else
             for (std::size_t i = 0; i < request.objects.size(); ++i) {
                 auto item = ctx.At(i);
-                if (GameObject* root = builder.CreateNode(request.objects[i], request.parent, errors))
+                if (GameObject* root = builder.CreateNode(request.objects[i], request.parent, errors, depth))
                     ctx.roots.push_back(root);
             }
     }

@@ -9,12 +9,20 @@
 //                 "components": [{"type": "Button", "enabled": true, FIELD: VALUE...}],
 //                 "children": [OBJECT...]}
 // References are paths from the top objects of the same file: "/Canvas/PlayButton".
+//
+// Limits, checked before the work (the file's own size and nesting: json_file.h):
+// objects nest at most kMaxObjectDepth deep, counting those of the templates placed above
+// them, and one object holds at most kMaxComponentsPerObject components.
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace platform {
+
+inline constexpr std::size_t kMaxObjectDepth = 64;
+inline constexpr std::size_t kMaxComponentsPerObject = 1000;
 
 class GameObject;
 class Scene;

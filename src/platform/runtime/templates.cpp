@@ -1,30 +1,30 @@
 #include "platform/runtime/templates.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/runtime/engine.h"
+#include "platform/runtime/json_file.h"
 #include "platform/runtime/scene_builder.h"
 
 namespace platform {
-namespace {
-
 // Template names come from scene data; keep them inside the templates folder.
-bool SafeName(const std::string& name) {
+bool TemplateLibrary::ValidName(std::string_view name) {
     if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos) return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-' || c == ' ';
     });
 }
 
-}  // namespace
+bool TemplateLibrary::Exists(std::string_view name) const {
+    std::error_code error;
+    return ValidName(name) && std::filesystem::is_regular_file(_folder / (std::string(name) + ".json"), error);
+}
 
 TemplateRef TemplateLibrary::Get(const std::string& name, std::vector<std::string>& errors) {
     std::lock_guard lock(_mutex);
     if (auto it = _cache.find(name); it != _cache.end()) return it->second;
     const std::filesystem::path file = _folder / (name + ".json");
-    if (!SafeName(name)) {
+    if (!ValidName(name)) {
         errors.push_back(file.string() + ": /: not a template name: " + name);
         return nullptr;
     }
@@ -32,25 +32,17 @@ TemplateRef TemplateLibrary::Get(const std::string& name, std::vector<std::strin
         errors.push_back(file.string() + ": /object: the template contains itself");
         return nullptr;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (!std::filesystem::exists(file)) {
         errors.push_back(file.string() + ": /: no such template file");
         return nullptr;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        errors.push_back(file.string() + ": /: " + e.what());
-        return nullptr;
-    }
-    if (!doc.is_object() || !doc.contains("object") || !doc["object"].is_object()) {
+    std::optional<nlohmann::json> doc = ReadJsonFile(file, errors);
+    if (!doc) return nullptr;
+    if (!doc->is_object() || !doc->contains("object") || !(*doc)["object"].is_object()) {
         errors.push_back(file.string() + ": /: a template file holds {\"object\": {...}}");
         return nullptr;
     }
-    auto result = std::make_shared<const ObjectTemplate>(name, file, doc["object"]);
+    auto result = std::make_shared<const ObjectTemplate>(name, file, std::move((*doc)["object"]));
 
     // Build it once, with no lifecycle, to find every problem before it is used.
     _loading.insert(name);

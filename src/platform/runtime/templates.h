@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +46,10 @@ public:
     // with their problems appended to `errors`.
     std::vector<TemplateRef> LoadAll(const std::string& folder, std::vector<std::string>& errors);
     const std::filesystem::path& folder() const { return _folder; }
+    // Whether `name` is a safe template name whose file exists.
+    bool Exists(std::string_view name) const;
+    // Letters, digits, '/', '_', '-' and spaces, not starting with '/', no "..".
+    static bool ValidName(std::string_view name);
 
 private:
     Engine* _engine;

@@ -11,7 +11,10 @@ class Probe : public platform::Component {
 public:
     static constexpr std::string_view TypeName = "Probe";
     static void Reflect(platform::TypeBuilder<Probe>& type) {
-        type.Field("label", &Probe::label).Field("target", &Probe::target).Operation("Poke", &Probe::Poke);
+        type.Field("label", &Probe::label)
+            .Field("target", &Probe::target)
+            .Field("count", &Probe::count)
+            .Operation("Poke", &Probe::Poke);
     }
     static std::vector<std::string>& Journal() {
         static std::vector<std::string> journal;
@@ -21,6 +24,7 @@ public:
 
     std::string label;
     platform::Ref<platform::GameObject> target;
+    int count = 0;
     int updates = 0;
 
     void Poke(int n) { Note("Poke" + std::to_string(n)); }

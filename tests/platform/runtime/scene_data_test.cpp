@@ -19,6 +19,20 @@ struct Assets {
     }
 };
 
+// `depth` objects, each the only child of the one before.
+std::string NestedChildren(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += R"({"name": "N", "children": [)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return "[" + text + "]";
+}
+
+std::string ManyComponents(int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i) list += std::string(i ? "," : "") + R"({"type": "Probe"})";
+    return R"([{"name": "A", "components": [)" + list + "]}]";
+}
+
 TEST(SceneData, AWrongFileIsRefusedWithItsFileAndJsonPath) {
     struct Case {
         const char* what;
@@ -26,7 +40,7 @@ TEST(SceneData, AWrongFileIsRefusedWithItsFileAndJsonPath) {
         std::string message;
     };
     const Case cases[] = {
-        {"bad JSON", R"([{"name": "A",]})", "S.json: /: "},
+        {"bad JSON", R"([{"name": "A",]})", "S.json: /objects/0: [json.exception.parse_error"},
         {"unknown type", R"([{"name": "A", "components": [{"type": "Nope"}]}])",
          "S.json: /objects/0/components/0/type: unknown component type Nope"},
         {"unknown field", R"([{"name": "A", "components": [{"type": "Probe", "colour": 1}]}])",
@@ -46,8 +60,28 @@ TEST(SceneData, AWrongFileIsRefusedWithItsFileAndJsonPath) {
          "S.json: /objects/0/components/1/onClick/0/arg: expected an integer"},
         {"unknown node key", R"([{"name": "A", "colour": 3}])", "S.json: /objects/0/colour: unknown key"},
         {"bad vector", R"([{"name": "A", "position": [1, 2]}])", "S.json: /objects/0/position: expected an array of 3 numbers"},
-        {"missing template", R"([{"template": "Nope"}])", "templates/Nope.json: /: no such template file"},
-        {"unsafe template name", R"([{"template": "../scenes/S"}])", "not a template name"},
+        {"missing template", R"([{"template": "Nope"}])", "S.json: /objects/0/template: no template Nope (no file "},
+        {"unsafe template name", R"([{"template": "../scenes/S"}])", "S.json: /objects/0/template: not a template name"},
+        {"empty template name", R"([{"template": ""}])", "S.json: /objects/0/template: expected a template name"},
+        {"number beyond a double", R"([{"name": "A", "position": [1, 1e400, 0]}])",
+         "S.json: /objects/0/position/1: the number 1e400 does not fit a double"},
+        {"number beyond a float", R"([{"name": "A", "position": [1, -1e39, 0]}])",
+         "S.json: /objects/0/position/1: number out of range for a float"},
+        {"integer beyond 32 bits", R"([{"name": "A", "components": [{"type": "Probe", "count": 4294967296}]}])",
+         "S.json: /objects/0/components/0/count: integer out of range"},
+        {"integer beyond 64 bits", R"([{"name": "A", "components": [{"type": "Probe", "count": 18446744073709551615}]}])",
+         "S.json: /objects/0/components/0/count: integer out of range"},
+        {"reference with a trailing slash", R"([{"name": "A", "components": [{"type": "Probe", "target": "/A/"}]}])",
+         "S.json: /objects/0/components/0/target: an object path names every object: /A/"},
+        {"objects nested too deep", NestedChildren(65), "objects nested deeper than 64"},
+        {"objects nested deep enough to overflow the stack", NestedChildren(20000),
+         "nested deeper than 200 arrays and objects"},
+        {"a value nested too deep",
+         R"([{"name": "A", "components": [{"type": "Probe", "label": )" + std::string(300000, '[') + "]}]}]",
+         "S.json: /objects/0/components/0/label/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/"},
+        {"too many components on one object", ManyComponents(1001),
+         "S.json: /objects/0/components: more than 1000 components on one object"},
+        {"a file too large", "[" + std::string(17 << 20, ' ') + "]", "S.json: /: larger than 16777216 bytes"},
     };
     for (const Case& c : cases) {
         Assets assets(c.objects);
@@ -59,11 +93,34 @@ TEST(SceneData, AWrongFileIsRefusedWithItsFileAndJsonPath) {
     }
 }
 
+TEST(SceneData, TheBuildListMustNameItsScenes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"scenes": []})", "build.json: /scenes: expected a non-empty array of scene names"},
+        {R"({"scenes": "S"})", "build.json: /scenes: expected a non-empty array of scene names"},
+        {R"({})", "build.json: /scenes: expected a non-empty array of scene names"},
+        {R"({"scenes": ["S", 3]})", "build.json: /scenes/1: expected a scene name"},
+        {R"({"scenes": ["../S"]})", "build.json: /scenes/0: expected a scene name"},
+        {R"({"scenes": [1e400]})", "build.json: /scenes/0: the number 1e400 does not fit a double"},
+    };
+    for (const auto& [build, message] : cases) {
+        Assets assets("[]");
+        test::WriteFile(assets.dir / "scenes/build.json", build);
+        test::HeadlessGame game({.assets = assets.dir.path()});
+        EXPECT_FALSE(game.booted()) << build;
+        EXPECT_THAT(game.err(), HasSubstr(message)) << build;
+    }
+}
+
 TEST(SceneData, ATemplateIsCheckedAsItsOwnFile) {
     Assets assets(R"([{"template": "Crate"}])", R"({"object": {"name": "Crate", "components": [{"type": "Probe", "target": "/Crate/Lid"}]}})");
     test::HeadlessGame game({.assets = assets.dir.path(), .registerExtra = test::Probe::Register});
     EXPECT_FALSE(game.booted());
     EXPECT_THAT(game.err(), HasSubstr("templates/Crate.json: /object/components/0/target: no object at /Crate/Lid"));
+
+    Assets overflow(R"([{"template": "Crate"}])", R"({"object": {"name": "Crate", "scale": [1, 1, 1e400]}})");
+    test::HeadlessGame big({.assets = overflow.dir.path()});
+    EXPECT_FALSE(big.booted());
+    EXPECT_THAT(big.err(), HasSubstr("templates/Crate.json: /object/scale/2: the number 1e400 does not fit a double"));
 
     Assets looped(R"([{"template": "Crate"}])", R"({"object": {"name": "Crate", "children": [{"template": "Crate"}]}})");
     test::HeadlessGame loop({.assets = looped.dir.path()});

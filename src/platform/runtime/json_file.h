@@ -1,0 +1,30 @@
+#pragma once
+// Reading scene data files. The limits are checked before the work they guard, so a hostile
+// file costs at most a bounded read and never overflows the stack of the recursive code that
+// later walks the document (the builder, nlohmann's copies):
+//   - a file of at most kMaxJsonFileBytes;
+//   - arrays and objects nested at most kMaxJsonDepth deep.
+// Problems go to `errors` as "FILE: /json/path: message", like every scene data problem.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+inline constexpr std::size_t kMaxJsonFileBytes = 16u << 20;
+inline constexpr std::size_t kMaxJsonDepth = 200;
+
+std::optional<nlohmann::json> ParseJsonText(std::string_view text, const std::string& file,
+                                            std::vector<std::string>& errors);
+std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, std::vector<std::string>& errors);
+
+// Reads at most `limit` bytes of a regular file (never a folder, a FIFO or a device, which could
+// block or never end); false with `error` set ("cannot open", "larger than N bytes", ...).
+bool ReadSmallFile(const std::filesystem::path& file, std::size_t limit, std::string& text, std::string& error);
+
+}  // namespace platform
