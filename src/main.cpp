@@ -1,4 +1,7 @@
 // kelvaro-parking: the command line, then the host's frame loop.
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -21,6 +24,28 @@ std::filesystem::path DefaultAssets(const char* argv0) {
     return "assets";
 }
 
+// CLI11's own checks let NaN through (every comparison with it is false).
+const CLI::Validator kFinite(
+    [](std::string& text) {
+        double value = 0.0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ec == std::errc{} && end == text.data() + text.size() && std::isfinite(value)
+                   ? std::string()
+                   : "expected a finite number, not '" + text + "'";
+    },
+    "FINITE");
+
+// A count that fits: "--frames 99999999999999999999" must not wrap or saturate into "forever".
+const CLI::Validator kFrameCount(
+    [](std::string& text) {
+        long value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ec == std::errc{} && end == text.data() + text.size() && value > 0
+                   ? std::string()
+                   : "expected a whole number of frames from 1 to " + std::to_string(LONG_MAX) + ", not '" + text + "'";
+    },
+    "FRAMES");
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,9 +58,11 @@ int main(int argc, char** argv) {
     std::string prefs;
     std::string input;
     cli.add_flag("--headless", options.headless, "No window, GPU or sound device; fixed frame time");
-    cli.add_option("--frames", frames, "Run this many frames, then exit")->check(CLI::PositiveNumber);
-    cli.add_option("--seconds", seconds, "Run this many seconds of real time, then exit")->check(CLI::NonNegativeNumber);
-    cli.add_option("--fixed-dt", options.fixedDt, "Frame time of headless runs, in seconds")->check(CLI::Range(1e-4, 1.0));
+    cli.add_option("--frames", frames, "Run this many frames, then exit")->check(kFrameCount);
+    cli.add_option("--seconds", seconds, "Run this many seconds of real time, then exit")
+        ->check(kFinite & CLI::NonNegativeNumber);
+    cli.add_option("--fixed-dt", options.fixedDt, "Frame time of headless runs, in seconds")
+        ->check(kFinite & CLI::Range(1e-4, 1.0));
     cli.add_option("--scene", options.scene, "Start in this scene instead of build position 0");
     cli.add_option("--assets", assets, "The assets folder to use");
     cli.add_option("--prefs", prefs, "The preference store file");
@@ -56,9 +83,14 @@ int main(int argc, char** argv) {
     cli.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles)");
     cli.add_option("--screenshot", screenshots, "T:FILE writes a PNG of the frame drawn at game time T (repeatable)");
     cli.add_flag("--stats", options.stats, "At exit, print frame CPU time (mean, 99th percentile), draw calls and triangles");
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help exits 0; every command line the game cannot use exits 2, as the README says.
+        return cli.exit(e) == 0 ? 0 : 2;
+    }
 
-    if (!windowSize.empty()) {
+    if (cli.count("--window")) {
         int w = 0, h = 0;
         char x = 0;
         std::istringstream in(windowSize);
@@ -76,7 +108,7 @@ int main(int argc, char** argv) {
             time = colon == std::string::npos ? -1.0 : std::stod(shot.substr(0, colon));
         } catch (const std::exception&) {
         }
-        if (time < 0.0 || colon + 1 >= shot.size()) {
+        if (!std::isfinite(time) || time < 0.0 || colon + 1 >= shot.size()) {
             std::cerr << "--screenshot: expected T:FILE such as 2.5:garage.png, not '" << shot << "'\n";
             return 2;
         }

@@ -13,6 +13,7 @@
 #include "platform/app/input_script.h"
 #include "platform/app/log.h"
 #include "platform/app/recording.h"
+#include "platform/app/pref_assignment.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/components/physics_system.h"
 #include "platform/input/input.h"
@@ -50,38 +51,6 @@ Host::~Host() {
 Engine& Host::engine() { return _parts->engine; }
 PreferenceStore& Host::prefs() { return _parts->prefs; }
 
-bool ApplyPrefAssignment(const std::string& assignment, PreferenceStore& prefs, std::string& error) {
-    const std::size_t eq = assignment.find('=');
-    const std::size_t colon = eq == std::string::npos ? std::string::npos : assignment.find(':', eq);
-    if (eq == 0 || colon == std::string::npos) {
-        error = "expected KEY=int:V, KEY=float:V or KEY=text:V, not '" + assignment + "'";
-        return false;
-    }
-    const std::string key = assignment.substr(0, eq);
-    const std::string type = assignment.substr(eq + 1, colon - eq - 1);
-    const std::string value = assignment.substr(colon + 1);
-    const char* first = value.data();
-    const char* last = value.data() + value.size();
-    if (type == "int") {
-        int v = 0;
-        if (const auto r = std::from_chars(first, last, v); r.ec == std::errc{} && r.ptr == last) {
-            prefs.SetInt(key, v);
-            return true;
-        }
-    } else if (type == "float") {
-        float v = 0.0f;
-        if (const auto r = std::from_chars(first, last, v); r.ec == std::errc{} && r.ptr == last) {
-            prefs.SetFloat(key, v);
-            return true;
-        }
-    } else if (type == "text") {
-        prefs.SetString(key, value);
-        return true;
-    }
-    error = "cannot read '" + value + "' as " + type + " in '" + assignment + "'";
-    return false;
-}
-
 bool Host::Boot() {
     std::string refused;
     if (!_recording->Open(_options.inputFile, refused)) {
@@ -107,10 +76,12 @@ bool Host::Boot() {
     _recording->ApplyStart(_parts->prefs, _parts->log);
     for (const std::string& assignment : _options.setPrefs) {
         std::string error;
-        if (!ApplyPrefAssignment(assignment, _parts->prefs, error)) {
+        const std::optional<PrefAssignment> set = ParsePrefAssignment(assignment, &error);
+        if (!set) {
             *_err << "--set-pref: " << error << '\n';
             return false;
         }
+        set->ApplyTo(_parts->prefs);
     }
     // Devices first: the window's events and scripts reach Input before its frame begins.
     try {

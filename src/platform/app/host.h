@@ -84,9 +84,6 @@ private:
     std::vector<FrameSample> _samples;
 };
 
-// "KEY=int:V" and friends, applied to `prefs`; false with `error` set when malformed.
-bool ApplyPrefAssignment(const std::string& assignment, PreferenceStore& prefs, std::string& error);
-
 // Checks every scene and template file under `assets`, writing each problem to `out`.
 // Returns the number of problems.
 int CheckAssets(const std::filesystem::path& assets, const ComponentRegistry& registry, std::ostream& out);

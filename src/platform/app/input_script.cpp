@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <iomanip>
+#include <limits>
 #include <sstream>
 
 #include "platform/app/application.h"
 #include "platform/app/log.h"
+#include "platform/app/pref_assignment.h"
 #include "platform/input/input.h"
+#include "platform/runtime/json_file.h"
 #include "platform/runtime/wired_event.h"
 #include "platform/ui/ui.h"
 
@@ -25,12 +27,18 @@ constexpr Arity kCommands[] = {
     {"call", 4, 5},  {"click", 2, 2},   {"timescale", 2, 2}, {"pause", 2, 2},  {"quit", 1, 1},
     {"key", 3, 3},   {"axis", 3, 3},    {"pointer", 4, 4},   {"touch", 5, 5},  {"scroll", 2, 2},
     {"pad", 3, 5},   {"focus", 2, 2},   {"window", 3, 3},
+    {"pref", 2, 2},
 };
+// More fingers than any screen tracks; the index becomes an int.
+constexpr double kMaxFinger = 64.0;
 
+// Finite and within float range, since every value but a line's time ends up a float: a
+// "nan" time would otherwise stop every later line, a "nan" axis would reach the car.
 std::optional<double> ParseNumber(const std::string& text) {
     double value = 0.0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
     return value;
 }
 
@@ -60,14 +68,15 @@ std::optional<std::string> CheckArguments(const std::vector<std::string>& w) {
     const std::string& verb = w[0];
     if ((verb == "timescale" || verb == "scroll") && !numbers(1)) return "expected a number";
     if (verb == "pause" && !IsOneOf(w[1], {"on", "off"})) return "expected on or off";
+    if (verb == "pref" && !ParsePrefAssignment(w[1])) return "expected pref KEY=int:V|float:V|text:V";
     if (verb == "key" && !IsOneOf(w[1], {"down", "up"})) return "expected key down|up NAME";
     if (verb == "axis" && w[2] != "off" && !numbers(2)) return "expected axis NAME VALUE|off";
     if (verb == "pointer" && (!IsOneOf(w[1], {"down", "up", "move"}) || !numbers(2)))
         return "expected pointer down|up|move X Y";
     if (verb == "touch") {
         const auto finger = ParseNumber(w[2]);
-        if (!IsOneOf(w[1], {"begin", "move", "end"}) || !finger || *finger < 0.0 || *finger != std::floor(*finger) ||
-            !numbers(3))
+        if (!IsOneOf(w[1], {"begin", "move", "end"}) || !finger || *finger < 0.0 || *finger >= kMaxFinger ||
+            *finger != std::floor(*finger) || !numbers(3))
             return "expected touch begin|move|end FINGER X Y";
     }
     if (verb == "focus" && w[1] != "lost") return "expected focus lost";
@@ -139,9 +148,10 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
         const auto* arity = std::find_if(std::begin(kCommands), std::end(kCommands),
                                          [&](const Arity& a) { return a.name == parts.front(); });
         if (arity == std::end(kCommands)) return fail("unknown command '" + parts.front() + "'");
-        // The text argument of "call", a key's name and an axis's name may hold spaces.
+        // The text argument of "call", a key's name, an axis's name and a text pref may hold spaces.
         if (parts.front() == "call") JoinWords(parts, 4, parts.size());
         if (parts.front() == "key") JoinWords(parts, 2, parts.size());
+        if (parts.front() == "pref") JoinWords(parts, 1, parts.size());
         if (parts.front() == "axis" && parts.size() > 3) JoinWords(parts, 1, parts.size() - 1);
         if (parts.size() < arity->min || parts.size() > arity->max)
             return fail("wrong number of arguments for '" + parts.front() + "'");
@@ -154,14 +164,12 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
 }
 
 std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, Engine& engine, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot open the input script";
+    std::string text;
+    if (!ReadSmallFile(file, kMaxBytes, text, error)) {
+        error = file.string() + ": cannot use the input script: " + error;
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), file.string(), engine, error);
+    return Parse(text, file.string(), engine, error);
 }
 
 void InputScript::Poll() {
@@ -181,6 +189,11 @@ void InputScript::Run(const ScriptCommand& command) {
         _engine->app().Quit();
     } else if (verb == "timescale") {
         _engine->time().SetTimeScale(static_cast<float>(*ParseNumber(w[1])));
+    } else if (verb == "pref") {
+        const PrefAssignment set = *ParsePrefAssignment(w[1]);
+        set.ApplyTo(_engine->prefs());
+        // Said once the value is on disk, so a run killed later knows what it must find.
+        _engine->trace().Event(_engine->time(), "pref-set " + set.key);
     } else if (verb == "pause") {
         const bool paused = w[1] == "on";
         if (paused != _paused) _engine->BroadcastPause(paused);

@@ -4,6 +4,7 @@
 //   call OBJECT_PATH COMPONENT OPERATION [ARG]   invoke a bindable operation
 //   click OBJECT_PATH                            press a UI button directly
 //   timescale V | pause on|off | quit
+//   pref KEY=int:V|float:V|text:V                store a preference (traced as "pref-set KEY")
 // and, fed to Input as its devices would be (positions in window pixels, top-left origin):
 //   key down|up NAME                             NAME as Input names keys ("left shift")
 //   axis NAME VALUE | axis NAME off              hold an axis at VALUE, or let it go
@@ -15,7 +16,7 @@
 //   focus lost                                   the window lost the focus (keys let go)
 //   window WIDTH HEIGHT                          the window's size in pixels
 // Words in double quotes may hold spaces ("/Main Camera"). Blank lines and lines
-// starting with '#' are skipped.
+// starting with '#' are skipped. Numbers are finite; a script holds at most kMaxBytes.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,6 +35,8 @@ struct ScriptCommand {
 
 class InputScript : public Subsystem {
 public:
+    static constexpr std::size_t kMaxBytes = 4u << 20;
+
     // Refused with a message naming the file and line when a line is not a known command.
     static std::optional<InputScript> Parse(const std::string& text, const std::string& fileName, Engine& engine,
                                             std::string& error);

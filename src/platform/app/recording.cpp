@@ -10,6 +10,8 @@
 
 #include "platform/app/host.h"
 #include "platform/app/log.h"
+#include "platform/app/pref_assignment.h"
+#include "platform/runtime/json_file.h"
 #include "platform/input/input.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/time.h"
@@ -320,12 +322,12 @@ RunRecording::~RunRecording() {
 
 bool RunRecording::Open(const std::filesystem::path& inputFile, std::string& error) {
     if (inputFile.empty()) return true;
-    std::ifstream in(inputFile, std::ios::binary);
-    if (!in) return true;  // the script loader says so
-    std::stringstream text;
-    text << in.rdbuf();
-    error.clear();
-    _replay = Replay::Read(text.str(), inputFile.string(), error);
+    std::string text;
+    if (!ReadSmallFile(inputFile, InputScript::kMaxBytes, text, error)) {
+        error.clear();
+        return true;  // the script loader says so
+    }
+    _replay = Replay::Read(text, inputFile.string(), error);
     return error.empty();
 }
 
@@ -340,7 +342,8 @@ void RunRecording::ApplyStart(PreferenceStore& prefs, Log& log) const {
     if (!_replay) return;
     for (const std::string& assignment : _replay->prefs()) {
         std::string error;
-        if (!ApplyPrefAssignment(assignment, prefs, error)) log.Warning("The recording's stored value is left out: " + error);
+        if (const std::optional<PrefAssignment> set = ParsePrefAssignment(assignment, &error)) set->ApplyTo(prefs);
+        else log.Warning("The recording's stored value is left out: " + error);
     }
 }
 

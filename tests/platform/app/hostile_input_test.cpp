@@ -1,0 +1,71 @@
+// Command lines and scripts a player or a tool may get wrong: each is refused with what is
+// wrong, never run in a way it did not ask for (forever, frozen, silently shorter).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+TEST(CommandLine, AnUnusableCommandLineExitsTwoSayingWhy) {
+    test::TempDir dir;
+    test::WriteFile(dir / "big.txt", std::string(5 << 20, '#'));
+    const std::string prefs = (dir / "p.db").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--seconds", "nan"}, "--seconds: expected a finite number, not 'nan'"},
+        {{"--fixed-dt", "nan"}, "--fixed-dt: expected a finite number"},
+        {{"--frames", "99999999999999999999"}, "--frames: expected a whole number of frames"},
+        {{"--frames", "0"}, "--frames: expected a whole number of frames"},
+        {{"--window", ""}, "--window: expected WxH"},
+        {{"--screenshot", "nan:x.png"}, "--screenshot: expected T:FILE"},
+        {{"--set-pref", "Wallet=int:18446744073709551615"}, "--set-pref: cannot read"},
+        {{"--set-pref", "Best=float:nan"}, "--set-pref: cannot read"},
+        {{"--input", "/dev/zero"}, "/dev/zero: cannot use the input script: not a regular file"},
+        {{"--input", dir.path().string()}, "cannot use the input script: not a regular file"},
+        {{"--input", (dir / "big.txt").string()}, "cannot use the input script: larger than 4194304 bytes"},
+        {{"--no-such-option"}, "--no-such-option"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--headless", "--frames", "1", "--prefs", prefs};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const test::ProcessResult run = test::RunGame(args);
+        EXPECT_EQ(run.status, 2) << c.args.front() << " " << c.args.back();
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+    }
+}
+
+TEST(ScriptedInput, ALineItCannotUseIsRefusedWithItsLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"nan quit", ":2: expected a time"},
+        {"inf quit", ":2: expected a time"},
+        {"1e400 quit", ":2: expected a time"},
+        {"1 timescale nan", ":2: expected a number"},
+        {"1 axis Horizontal nan", ":2: expected axis NAME VALUE|off"},
+        {"1 pointer move 1e39 0", ":2: expected pointer"},
+        {"1 touch begin 1e300 0 0", ":2: expected touch"},
+        {"1 pref Wallet=int:4294967296", ":2: expected pref KEY="},
+    };
+    for (const auto& [line, message] : cases) {
+        test::HeadlessGame game({.scene = "Boot", .input = std::string("0 timescale 1\n") + line + "\n"});
+        EXPECT_FALSE(game.booted()) << line;
+        EXPECT_THAT(game.err(), HasSubstr(std::string("input.txt") + message)) << line;
+    }
+}
+
+TEST(ScriptedInput, PrefStoresAValueAndSaysSoOnceItIsKept) {
+    test::HeadlessGame game({.scene = "Boot", .input = "0.1 pref Alpha=int:-7\n0.2 pref Beta=text:two words\n"});
+    ASSERT_TRUE(game.booted()) << game.err();
+    game.RunSeconds(0.5);
+    EXPECT_EQ(game.prefs().GetInt("Alpha"), -7);
+    EXPECT_EQ(game.prefs().GetString("Beta"), "two words");
+    EXPECT_THAT(game.err(), HasSubstr("pref-set Alpha"));
+    EXPECT_LT(game.err().find("pref-set Alpha"), game.err().find("pref-set Beta"));
+}
+
+}  // namespace
