@@ -1,6 +1,7 @@
 #include "game_modules.h"
 
 #include "ads/ad_initializator.h"
+#include "city/city.h"
 #include "core/core.h"
 #include "game/driving.h"
 #include "game/game.h"
@@ -17,6 +18,7 @@ void RegisterAllComponents(platform::ComponentRegistry& registry) {
     Menu::RegisterMenuComponents(registry);
     Game::RegisterGameComponents(registry);
     Game::RegisterDrivingComponents(registry);
+    City::RegisterCityComponents(registry);
     Ads::RegisterAdComponents(registry);
 }
 

@@ -89,10 +89,11 @@ void AnimatorTrigger::Reflect(StructBuilder<AnimatorTrigger>& type) {
 
 void Animator::Reflect(TypeBuilder<Animator>& type) {
     type.Field("initial", &Animator::_initial)
+        .Field("defaultState", &Animator::_defaultState)
         .Field("states", &Animator::_states)
         .Field("triggers", &Animator::_triggers)
         .Operation("SetTrigger", &Animator::SetTrigger)
-        .Operation("Play", &Animator::Play);
+        .Operation("Play", static_cast<void (Animator::*)(const std::string&)>(&Animator::Play));
 }
 
 const AnimatorState* Animator::Find(const std::string& name) const {
@@ -116,6 +117,8 @@ void Animator::SetTrigger(const std::string& trigger) {
 void Animator::Play(const std::string& state) {
     if (const AnimatorState* s = Find(state)) Enter(s);
 }
+
+void Animator::Play() { Play(_defaultState.empty() ? _initial : _defaultState); }
 
 void Animator::Enter(const AnimatorState* state) {
     _current = state;

@@ -60,6 +60,9 @@ public:
     void SetTrigger(const std::string& trigger);
     void ResetTrigger(const std::string& trigger) { _setTriggers.erase(trigger); }
     void Play(const std::string& state);
+    // The default clip: `defaultState`, or the initial state when that is empty. Lets a clip
+    // that must not run at load (a pick-up flash) be played without naming it.
+    void Play();
     const std::string& currentState() const;
     float stateTime() const { return _time; }
 
@@ -72,6 +75,7 @@ private:
     void Apply(float from, float to);
 
     std::string _initial;
+    std::string _defaultState;
     std::vector<AnimatorState> _states;
     std::vector<AnimatorTrigger> _triggers;
 

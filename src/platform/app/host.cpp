@@ -259,6 +259,7 @@ int CheckAssets(const std::filesystem::path& assets, const ComponentRegistry& re
     const auto scratch = std::filesystem::temp_directory_path() /
                          ("kelvaro-check-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::vector<std::string> problems;
+    std::vector<std::string> warnings;
     {
         PreferenceStore prefs = PreferenceStore::Open(scratch / "prefs.db", log);
         Application app("check", false, log);
@@ -273,7 +274,13 @@ int CheckAssets(const std::filesystem::path& assets, const ComponentRegistry& re
         for (const auto& entry : std::filesystem::directory_iterator(assets / "scenes", ec))
             if (entry.path().extension() == ".json" && entry.path().stem() != "build") files.push_back(entry.path());
         std::sort(files.begin(), files.end());
-        for (const auto& file : files) engine.BuildScene(file.stem().string(), problems);
+        for (const auto& file : files) {
+            const std::unique_ptr<Scene> scene = engine.BuildScene(file.stem().string(), problems);
+            if (!scene) continue;
+            std::vector<std::string> found;
+            for (const SceneCheck& check : registry.sceneChecks()) check(*scene, found);
+            for (const std::string& w : found) warnings.push_back(file.string() + ": warning: " + w);
+        }
         files.clear();
         const std::filesystem::path templates = assets / "templates";
         for (const auto& entry : std::filesystem::recursive_directory_iterator(templates, ec))
@@ -291,6 +298,7 @@ int CheckAssets(const std::filesystem::path& assets, const ComponentRegistry& re
     for (const std::string& p : problems)
         if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
     for (const std::string& p : unique) out << p << '\n';
+    for (const std::string& w : warnings) out << w << '\n';
     return static_cast<int>(unique.size());
 }
 

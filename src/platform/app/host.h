@@ -84,8 +84,8 @@ private:
     std::vector<FrameSample> _samples;
 };
 
-// Checks every scene and template file under `assets`, writing each problem to `out`.
-// Returns the number of problems.
+// Checks every scene and template file under `assets`, writing each problem to `out`, then
+// the warnings of the registry's scene checks. Returns the number of problems.
 int CheckAssets(const std::filesystem::path& assets, const ComponentRegistry& registry, std::ostream& out);
 
 }  // namespace platform

@@ -144,10 +144,19 @@ private:
     const ComponentRegistry* _registry;
 };
 
+class Scene;
+
+// A rule over a whole built scene that no single field can state (two coins sharing one index).
+// `--check-scenes` runs every check on every scene file; each finding is one warning line,
+// and warnings do not fail the check.
+using SceneCheck = std::function<void(const Scene& scene, std::vector<std::string>& warnings)>;
+
 class ComponentRegistry {
 public:
     template <class T>
     void Add();
+    void AddSceneCheck(SceneCheck check) { _sceneChecks.push_back(std::move(check)); }
+    const std::vector<SceneCheck>& sceneChecks() const { return _sceneChecks; }
 
     // By full name, or by the class name without namespace when that is unique.
     const TypeInfo* Find(std::string_view name) const;
@@ -162,6 +171,7 @@ public:
 private:
     std::vector<std::unique_ptr<TypeInfo>> _types;
     std::unordered_map<std::type_index, std::size_t> _byType;
+    std::vector<SceneCheck> _sceneChecks;
 };
 
 template <class T>
