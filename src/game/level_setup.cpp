@@ -1,6 +1,8 @@
 #include "game/level_setup.h"
 
 #include "core/pref_keys.h"
+#include "game/collidable_object.h"
+#include "game/finish.h"
 #include "game/game.h"
 #include "game/level_popups.h"
 #include "platform/app/log.h"
@@ -116,6 +118,8 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
     registry.Add<InstantiateCar>();
     registry.Add<NextLevelButton>();
     RegisterLevelPopupComponents(registry);
+    registry.Add<Finish>();
+    registry.Add<CollidableObject>();
 }
 
 }  // namespace Kelvaro::Game

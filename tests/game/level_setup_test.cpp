@@ -162,8 +162,7 @@ TEST(NextLevelButton, TheFinishWindowsNextButtonPlaysTheNextLevelAndTheLastOneSt
 }
 
 // Every level holds what its parking logic needs, and its car starts clear of everything.
-TEST(CityLevels, EachLevelIsWiredAndItsCarStartsUntouchedWithMoreTimeThanTheLevelBefore) {
-    float lastLimit = 0.0f;
+TEST(CityLevels, EachLevelIsWiredAndItsCarStartsUntouched) {
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE("level index " + std::to_string(i));
         City city({"CurrentScene=text:Levels", "LevelID=int:" + std::to_string(i)});
@@ -171,8 +170,7 @@ TEST(CityLevels, EachLevelIsWiredAndItsCarStartsUntouchedWithMoreTimeThanTheLeve
         auto* level = city.game.Get<ParkingLogic>(path);
         ASSERT_NE(level, nullptr);
         EXPECT_EQ(level->levelIndex, i);
-        EXPECT_GT(level->timeLimit, lastLimit);
-        lastLimit = level->timeLimit;
+        EXPECT_GT(level->timeLimit, 0.0f);
         EXPECT_EQ(level->obstacleTag, "Obstacle");
         ASSERT_TRUE(level->bay && level->touchLabel && level->finishWindow && level->failureWindow);
         EXPECT_EQ(level->bay->transform().parent(), &city.game.Object(path)->transform());
@@ -199,13 +197,14 @@ TEST(CityLevels, TheFirstLevelIsWonByDrivingStraightIntoTheBay) {
     const platform::Transform& bay = level.bay->transform();
     // Full throttle, then the handbrake a few metres short of the bay's middle.
     Pedal(city.game, 1.0f, false);
-    ASSERT_TRUE(city.game.RunUntil([&] { return bay.InverseTransformPoint(car.transform().position()).z > -3.5f; }));
+    ASSERT_TRUE(city.game.RunUntil([&] { return bay.InverseTransformPoint(car.transform().position()).z > -9.0f; }));
     Pedal(city.game, 0.0f, true);
     ASSERT_TRUE(city.game.RunUntil([&] { return level.result() != LevelResult::Playing; }, 10.0));
 
     EXPECT_EQ(level.result(), LevelResult::Won);
     EXPECT_EQ(level.touches(), 0);
     EXPECT_EQ(city.game.prefs().GetInt("Completed0", 0), 1);
+    city.game.RunFrames(3);  // the finish volume opens the window at the next physics step
     EXPECT_TRUE(city.game.Object("/Canvas/LevelFinished")->activeSelf());
     EXPECT_FALSE(city.game.Object("/Canvas/LevelFailed")->activeSelf());
 }

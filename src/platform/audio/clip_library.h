@@ -3,6 +3,8 @@
 //
 //   "synth:engine", "synth:impact", "synth:coin", "synth:ambience", "synth:click", "synth:beep"
 //       made by the synth (synth.h) from its default recipe
+//   "synth:impact seconds=0.6 frequency=90 seed=3"
+//       the same with some of the recipe's settings changed: one clip per distinct name
 //   "sounds/horn.wav"
 //       a WAV file under the assets' sounds/ folder; names with ".." are refused, and so is
 //       anything outside sounds/ (absolute paths included)

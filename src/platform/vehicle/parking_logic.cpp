@@ -26,6 +26,7 @@ void ParkingLogic::Reflect(TypeBuilder<ParkingLogic>& type) {
         .Field("parkedSeconds", &ParkingLogic::parkedSeconds)
         .Field("touchLabel", &ParkingLogic::touchLabel)
         .Field("finishWindow", &ParkingLogic::finishWindow)
+        .Field("finishTrigger", &ParkingLogic::finishTrigger)
         .Field("failureWindow", &ParkingLogic::failureWindow);
 }
 
@@ -124,7 +125,8 @@ void ParkingLogic::Win() {
         prefs.SetFloat(secondsKey, _elapsed - minutes * 60.0f);
     }
     CutEngine();
-    if (finishWindow) finishWindow->SetActive(true);
+    if (finishTrigger) finishTrigger->SetActive(true);
+    else if (finishWindow) finishWindow->SetActive(true);
 }
 
 void ParkingLogic::EnterDeathZone() {

@@ -23,7 +23,9 @@
 // When the level ends the car's engine is cut. A win stores 1 under "Completed" + levelIndex,
 // the stars of its rating under "Star" + levelIndex (kept when better than the stored ones; the
 // lowest rating has none) and the time under "Minutes"/"Seconds" + levelIndex (kept when faster:
-// whole minutes, and the seconds past them with their fraction), then opens the finish window.
+// whole minutes, and the seconds past them with their fraction), then opens the finish window, or,
+// when the level has one, activates its `finishTrigger` (a volume around the bay that the game
+// turns into the window as the car is found inside it).
 // A loss writes the touches into the touch label and opens the failure window. EnterDeathZone
 // (the car drove into water, a pit or off the world) loses the level at once, for that reason.
 #include <algorithm>
@@ -60,6 +62,7 @@ public:
     float parkedSeconds = 1.0f;
     Ref<Text> touchLabel;
     Ref<GameObject> finishWindow;
+    Ref<GameObject> finishTrigger;
     Ref<GameObject> failureWindow;
 
     // Stars for a win: 3 with no touch and at least a third of the time left; each touch takes

@@ -215,5 +215,28 @@ TEST(ClipLibrary, ResolvesSynthNamesOnceAndRefusesWhatIsNotASound) {
     }
 }
 
+TEST(ClipLibrary, SynthNamesMaySetTheRecipe) {
+    test::TempDir assets;
+    std::ostringstream logText;
+    Log log(logText);
+    ClipLibrary library(assets.path(), log);
+    const ClipRef plain = library.Get("synth:impact");
+    const ClipRef longer = library.Get("synth:impact seconds=0.8");
+    const ClipRef reseeded = library.Get("synth:impact  seed=7");
+    ASSERT_TRUE(plain && longer && reseeded);
+    EXPECT_NEAR(longer->length(), 0.8, 0.001);
+    EXPECT_NEAR(reseeded->length(), plain->length(), 0.001);
+    EXPECT_NE(reseeded->samples, plain->samples) << "another seed, another crack";
+    EXPECT_EQ(logText.str(), "");
+
+    for (const char* name : {"synth:impact seconds=0", "synth:impact seconds=abc", "synth:impact volume=2",
+                             "synth:impact seed=1.5", "synth:impact frequency=", "synth:impact seconds=1e400"}) {
+        SCOPED_TRACE(name);
+        logText.str("");
+        EXPECT_FALSE(library.Get(name));
+        EXPECT_THAT(logText.str(), HasSubstr("bad setting"));
+    }
+}
+
 }  // namespace
 }  // namespace platform::audio

@@ -1,0 +1,70 @@
+// Plays the whole career headless with the test autopilot, as a player would from level 1 on,
+// into the preference file given, and prints one line per level. Afterwards
+//   kelvaro-parking --headless --frames 1 --prefs FILE --dump-prefs
+// shows what the career stored.
+//
+//   career_autopilot --assets DIR --prefs FILE [--car INDEX] [--from LEVEL]
+//
+// --from starts at that level number (1 to 10) instead of the first.
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "game_modules.h"
+#include "platform/app/host.h"
+#include "platform/runtime/registry.h"
+#include "support/autopilot.h"
+
+namespace {
+
+const char* Outcome(platform::vehicle::LevelResult result) {
+    switch (result) {
+        case platform::vehicle::LevelResult::Won: return "won";
+        case platform::vehicle::LevelResult::OutOfTime: return "out of time";
+        case platform::vehicle::LevelResult::TooManyTouches: return "too many touches";
+        case platform::vehicle::LevelResult::Playing: return "not finished";
+    }
+    return "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::HostOptions options;
+    options.headless = true;
+    options.scene = "City";
+    std::string car = "0";
+    int from = 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--assets") options.assets = argv[i + 1];
+        else if (flag == "--prefs") options.prefsFile = argv[i + 1];
+        else if (flag == "--car") car = argv[i + 1];
+        else if (flag == "--from") from = std::atoi(argv[i + 1]);
+        else {
+            std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--car INDEX] [--from LEVEL]\n";
+            return 2;
+        }
+    }
+    if (options.assets.empty() || options.prefsFile.empty() || argc % 2 == 0 || from < 1 || from > 10) {
+        std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--car INDEX] [--from LEVEL]\n";
+        return 2;
+    }
+    options.setPrefs = {"CurrentScene=text:Levels", "LevelID=int:" + std::to_string(from - 1), "CarIndex=int:" + car};
+    platform::ComponentRegistry registry;
+    Kelvaro::RegisterAllComponents(registry);
+    std::ostringstream quiet;
+    platform::Host host(options, registry, quiet, std::cerr);
+    if (!host.Boot()) return 1;
+    const auto runs = test::PlayCareer(host.engine(), [&] { host.Frame(); }, 11 - from);
+    int won = 0;
+    for (const test::LevelRun& run : runs) {
+        std::cout << "level " << run.level + 1 << ": " << Outcome(run.result) << std::fixed << std::setprecision(2)
+                  << ", " << run.seconds << " s of " << run.limit << ", " << run.touches << " touches, " << run.stars
+                  << " stars\n";
+        won += run.result == platform::vehicle::LevelResult::Won ? 1 : 0;
+    }
+    return won == 11 - from ? 0 : 1;
+}
