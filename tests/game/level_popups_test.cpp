@@ -2,6 +2,8 @@
 // earnings, the leave dialog, the flip button and the car's camera views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -92,20 +94,29 @@ TEST(LevelOutcome, StandingStillLosesOnTimeAndTheWindowSaysSo) {
 // Drives into the level's first obstacle again and again, backing off between runs.
 TEST(LevelOutcome, RammingAnObstacleLosesOnTouchesAndTheWindowShowsTheStoredTime) {
     City city({"CurrentScene=text:Levels", "LevelID=int:0", "Minutes0=float:0", "Seconds0=float:42.9"});
-    const auto obstacles = city.game.scene().FindGameObjectsWithTag("Obstacle");
+    // The obstacle nearest the car, so that nothing else stands in the way.
+    auto obstacles = city.game.scene().FindGameObjectsWithTag("Obstacle");
     ASSERT_FALSE(obstacles.empty());
+    const platform::Vec3 from = city.car().transform().position();
+    std::sort(obstacles.begin(), obstacles.end(), [&](const auto* a, const auto* b) {
+        return glm::length(a->transform().position() - from) < glm::length(b->transform().position() - from);
+    });
     const platform::Vec3 target = obstacles.front()->transform().position();
-    platform::Vec3 side = target - city.car().transform().position();
+    platform::Vec3 side = target - from;
     side.y = 0.0f;
-    for (int run = 0; run < 6 && city.level().result() == LevelResult::Playing; ++run) {
-        // Set the car down a few metres short of the obstacle, facing it, and drive into it.
-        const platform::Vec3 start = target - glm::normalize(side) * 5.0f;
+    const platform::Vec3 start = target - glm::normalize(side) * 5.0f;
+    const auto setDown = [&] {
         city.car().transform().SetPositionAndRotation({start.x, target.y + 0.3f, start.z},
                                                        platform::LookRotation(glm::normalize(side)));
+    };
+    for (int run = 0; run < 6 && city.level().result() == LevelResult::Playing; ++run) {
+        // Set the car down a few metres short of the obstacle, facing it, and drive into it.
+        setDown();
         city.input().ForceAxis("Vertical", 1.0f);
         city.game.RunSeconds(2.0);
         city.input().ForceAxis("Vertical", std::nullopt);
-        city.game.RunSeconds(1.2);  // past the touch cooldown
+        setDown();  // clear of it, past the touch cooldown
+        city.game.RunSeconds(1.2);
     }
     EXPECT_EQ(city.level().result(), LevelResult::TooManyTouches);
     EXPECT_TRUE(city.shown(kFailed));
@@ -120,11 +131,13 @@ TEST(LevelOutcome, RammingAnObstacleLosesOnTouchesAndTheWindowShowsTheStoredTime
 void ParkLevelOne(City& city) {
     const platform::Transform& bay = city.level().bay->transform();
     city.input().ForceAxis("Vertical", 1.0f);
-    ASSERT_TRUE(city.game.RunUntil([&] { return bay.InverseTransformPoint(city.car().transform().position()).z > -3.5f; }));
+    ASSERT_TRUE(city.game.RunUntil([&] { return bay.InverseTransformPoint(city.car().transform().position()).z > -9.0f; }));
     city.input().ForceAxis("Vertical", 0.0f);
     city.input().SetKey("space", true);
     ASSERT_TRUE(city.finished());
     ASSERT_EQ(city.level().result(), LevelResult::Won);
+    // The bay's finish volume opens the window at the next physics step.
+    ASSERT_TRUE(city.game.RunUntil([&] { return city.shown(kFinished); }, 0.5));
 }
 
 TEST(LevelOutcome, AWinShowsItsStarsTimeAndTouchesAndPaysLessOnAReplay) {

@@ -24,6 +24,7 @@ const char* Outcome(platform::vehicle::LevelResult result) {
         case platform::vehicle::LevelResult::Won: return "won";
         case platform::vehicle::LevelResult::OutOfTime: return "out of time";
         case platform::vehicle::LevelResult::TooManyTouches: return "too many touches";
+        case platform::vehicle::LevelResult::DeathZone: return "into a death zone";
         case platform::vehicle::LevelResult::Playing: return "not finished";
     }
     return "?";

@@ -21,13 +21,13 @@ const char* const kTour =
     "4.0 click /Canvas/Windows/TypeOfRaceWindow/Panel/CareerButton\n"
     "4.5 click /Canvas/Windows/LevelsWindow/Panel/Grid/Level1\n"
     "5.6 key down up\n"
-    "8.7 key up up\n"
-    "8.7 key down space\n"
-    "12.0 key up space\n"
-    "12.5 call /Loader SceneLoader LoadTraffic\n"
-    "15.0 axis Horizontal 0.6\n"
-    "15.0 key down w\n"
-    "18.0 key up w\n";
+    "10.1 key up up\n"
+    "10.1 key down space\n"
+    "13.0 key up space\n"
+    "13.3 call /Loader SceneLoader LoadTraffic\n"
+    "15.5 axis Horizontal 0.6\n"
+    "15.5 key down w\n"
+    "18.5 key up w\n";
 
 struct GameRun {
     test::ProcessResult result;
