@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> screenshots;
     cli.add_option("--window", windowSize, "Window size WxH (default 1280x720)");
     cli.add_flag("--fullscreen", options.fullscreen, "Start in full screen (F11 toggles)");
+    std::string safeArea;
+    cli.add_option("--safe-area", safeArea, "L,T,R,B: window pixels a notch or rounded corners hide at each edge");
     cli.add_option("--screenshot", screenshots, "T:FILE writes a PNG of the frame drawn at game time T (repeatable)");
     cli.add_flag("--stats", options.stats, "At exit, print frame CPU time (mean, 99th percentile), draw calls and triangles");
     try {
@@ -100,6 +102,16 @@ int main(int argc, char** argv) {
         }
         options.windowWidth = w;
         options.windowHeight = h;
+    }
+    if (!safeArea.empty()) {
+        platform::ScreenInsets& s = options.safeInsets;
+        char c1 = 0, c2 = 0, c3 = 0;
+        std::istringstream in(safeArea);
+        if (!(in >> s.left >> c1 >> s.top >> c2 >> s.right >> c3 >> s.bottom) || c1 != ',' || c2 != ',' || c3 != ',' ||
+            !in.eof() || s.left < 0 || s.top < 0 || s.right < 0 || s.bottom < 0) {
+            std::cerr << "--safe-area: expected L,T,R,B in pixels such as 88,0,0,0, not '" << safeArea << "'\n";
+            return 2;
+        }
     }
     for (const std::string& shot : screenshots) {
         const std::size_t colon = shot.find(':');

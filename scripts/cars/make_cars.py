@@ -382,6 +382,8 @@ def trim(car):
                 a1 = math.pi * (k + 1) / segments
                 am = (a0 + a1) / 2
                 cz, cy = wz + math.cos(am) * (arch - 0.02), radius + math.sin(am) * (arch - 0.02)
+                # Under a low bonnet the arch flattens (see body_bottom): so does its liner.
+                cy = min(cy, body_top(car, cz) - 0.14)
                 chord = 2 * arch * math.sin((a1 - a0) / 2) + 0.01
                 box((side * track, cy, cz), (tyre_width + 0.04, 0.04, chord), mesh,
                     pitch=-math.degrees(am) + 90.0)

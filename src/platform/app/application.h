@@ -1,5 +1,6 @@
 #pragma once
-// Application services: quitting, the application's identifier, opening links.
+// Application services: quitting, the application's identifier, opening links, the screen's
+// safe area.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,16 @@
 #include <sys/types.h>
 
 namespace platform {
+
+// The edges of the screen that a notch, a camera hole or rounded corners hide, in window
+// pixels. Desktops have none; a phone build fills them from the device.
+struct ScreenInsets {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    bool operator==(const ScreenInsets&) const = default;
+};
 
 class Log;
 
@@ -32,6 +43,9 @@ public:
 
     static bool IsOpenableLink(std::string_view url);
 
+    const ScreenInsets& safeInsets() const { return _safeInsets; }
+    void SetSafeInsets(const ScreenInsets& insets) { _safeInsets = insets; }
+
 private:
     void ReapOpeners();
 
@@ -42,6 +56,7 @@ private:
     int _exitCode = 0;
     std::vector<std::string> _opened;
     std::vector<pid_t> _openers;
+    ScreenInsets _safeInsets;
 };
 
 }  // namespace platform

@@ -36,7 +36,9 @@ struct Host::Parts {
           prefs(PreferenceStore::Open(prefsFile, log)),
           app(o.appId, !o.headless, log),
           trace(o.trace ? &err : nullptr),
-          engine(registry, o.assets, EngineServices{log, prefs, app, trace}) {}
+          engine(registry, o.assets, EngineServices{log, prefs, app, trace}) {
+        app.SetSafeInsets(o.safeInsets);
+    }
 };
 
 Host::Host(HostOptions options, const ComponentRegistry& registry, std::ostream& out, std::ostream& err)

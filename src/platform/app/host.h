@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/application.h"
+
 namespace platform {
 
 class ComponentRegistry;
@@ -38,6 +40,7 @@ struct HostOptions {
     int windowWidth = 1280;
     int windowHeight = 720;
     bool fullscreen = false;
+    ScreenInsets safeInsets;  // window pixels hidden by a notch or rounded corners (--safe-area)
     // Windowed runs step real time unless a fixed frame time is asked for (pictures for tests).
     bool fixedStep = false;
     std::vector<std::pair<double, std::filesystem::path>> screenshots;  // game time, PNG file

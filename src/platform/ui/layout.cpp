@@ -5,11 +5,13 @@
 
 namespace platform {
 
-CanvasSpace::CanvasSpace(Vec2 windowSize, float matchWidthOrHeight)
+CanvasSpace::CanvasSpace(Vec2 windowSize, float matchWidthOrHeight, ScreenMatchMode mode)
     : _window(glm::max(windowSize, Vec2{1.0f})),
-      _scale(std::exp2(std::lerp(std::log2(_window.x / kReferenceResolution.x),
-                                 std::log2(_window.y / kReferenceResolution.y),
-                                 std::clamp(matchWidthOrHeight, 0.0f, 1.0f)))) {}
+      _scale(mode == ScreenMatchMode::Expand
+                 ? std::min(_window.x / kReferenceResolution.x, _window.y / kReferenceResolution.y)
+                 : std::exp2(std::lerp(std::log2(_window.x / kReferenceResolution.x),
+                                       std::log2(_window.y / kReferenceResolution.y),
+                                       std::clamp(matchWidthOrHeight, 0.0f, 1.0f)))) {}
 
 UiRect CanvasSpace::ToWindow(const UiRect& r) const {
     return {r.x * _scale, _window.y - (r.y + r.height) * _scale, r.width * _scale, r.height * _scale};
@@ -57,6 +59,16 @@ const T* EnabledComponent(const GameObject& object) {
     return nullptr;
 }
 
+// `rect` less the safe-area insets of `object` (window pixels, turned into canvas units).
+UiRect SafeRect(const GameObject& object, const UiRect& rect, float scale) {
+    const SafeArea* area = EnabledComponent<SafeArea>(object);
+    if (!area) return rect;
+    const ScreenInsets in = area->insets();
+    const float left = in.left / scale, right = in.right / scale, top = in.top / scale, bottom = in.bottom / scale;
+    return {rect.x + left, rect.y + bottom, std::max(rect.width - left - right, 0.0f),
+            std::max(rect.height - top - bottom, 0.0f)};
+}
+
 class Builder {
 public:
     Builder(const CanvasSpace& space, std::vector<UiElement>& out) : _space(&space), _out(&out) {}
@@ -76,10 +88,10 @@ public:
     }
 
 private:
-    static Inherited ChildState(const GameObject& child, const Inherited& parent) {
+    Inherited ChildState(const GameObject& child, const Inherited& parent) const {
         Inherited state = parent;
         const RectTransform* rt = EnabledComponent<RectTransform>(child);
-        state.local = rt ? rt->RectIn(parent.local) : parent.local;
+        state.local = SafeRect(child, rt ? rt->RectIn(parent.local) : parent.local, _space->scale());
         const Vec2 scale{child.transform().localScale()};
         if (scale != Vec2{1.0f}) {
             const Vec2 pivot = rt ? rt->pivot : Vec2{0.5f};
@@ -148,8 +160,8 @@ std::vector<UiElement> LayoutUi(const Scene& scene, Vec2 windowSize) {
                      [](const auto& a, const auto& b) { return a.second->sortingOrder < b.second->sortingOrder; });
     std::vector<UiElement> elements;
     for (const auto& [object, canvas] : canvases) {
-        const CanvasSpace space(windowSize, canvas->matchWidthOrHeight);
-        Builder(space, elements).Visit(*object, Inherited{.local = space.rect()});
+        const CanvasSpace space(windowSize, canvas->matchWidthOrHeight, canvas->screenMatchMode);
+        Builder(space, elements).Visit(*object, Inherited{.local = SafeRect(*object, space.rect(), space.scale())});
     }
     return elements;
 }

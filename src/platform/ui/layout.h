@@ -9,7 +9,10 @@
 //                  (what RectTransform values are written in).
 // A canvas "scales with the screen": one canvas unit is `scale` window pixels, where scale
 // blends the width ratio and the height ratio geometrically by matchWidthOrHeight, so at
-// 0.5 it is their geometric mean and both ratios count the same.
+// 0.5 it is their geometric mean and both ratios count the same; or, in Expand mode, is the
+// smaller ratio, so the whole reference layout fits and edge-anchored parts never crowd.
+// A SafeArea on the canvas (or on an object filling it) keeps the subtree off the screen's
+// unsafe edges.
 //
 // Only root canvases lay out (a Canvas inside another canvas's subtree is an ordinary
 // object of it). An object places itself by its RectTransform, or fills its parent without
@@ -30,7 +33,7 @@ inline constexpr Vec2 kReferenceResolution{1920.0f, 1080.0f};
 class CanvasSpace {
 public:
     // A window smaller than a pixel counts as one pixel.
-    CanvasSpace(Vec2 windowSize, float matchWidthOrHeight);
+    CanvasSpace(Vec2 windowSize, float matchWidthOrHeight, ScreenMatchMode mode = ScreenMatchMode::MatchWidthOrHeight);
 
     float scale() const { return _scale; }  // window pixels per canvas unit
     Vec2 windowSize() const { return _window; }

@@ -1,10 +1,16 @@
 #include "platform/ui/ui.h"
 
+#include "platform/runtime/engine.h"
+
 namespace platform {
 
 void Canvas::Reflect(TypeBuilder<Canvas>& type) {
-    type.Field("sortingOrder", &Canvas::sortingOrder).Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
+    type.Field("sortingOrder", &Canvas::sortingOrder)
+        .Field("screenMatchMode", &Canvas::screenMatchMode)
+        .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
 }
+
+ScreenInsets SafeArea::insets() const { return engine().app().safeInsets(); }
 
 void CanvasGroup::Reflect(TypeBuilder<CanvasGroup>& type) {
     type.Field("alpha", &CanvasGroup::alpha)
@@ -78,6 +84,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Add<EventTrigger>();
     registry.Add<Text>();
     registry.Add<Image>();
+    registry.Add<SafeArea>();
 }
 
 }  // namespace platform

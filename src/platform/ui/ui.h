@@ -5,12 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/application.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/wired_event.h"
 
 namespace platform {
 
 class ComponentRegistry;
+
+// How a canvas's 1920x1080 layout scales to a window of another shape.
+enum class ScreenMatchMode {
+    MatchWidthOrHeight,  // by matchWidthOrHeight below
+    Expand,              // the whole reference layout fits: a narrower screen gains height, a wider one width
+};
 
 // A root of UI drawn over the 3D view. Its layout is authored for a 1920x1080 screen and
 // scaled to the window (see layout.h); canvases draw in increasing sortingOrder.
@@ -19,8 +26,19 @@ public:
     static constexpr std::string_view TypeName = "Canvas";
     static void Reflect(TypeBuilder<Canvas>& type);
     int sortingOrder = 0;
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     // 0 follows the window's width, 1 its height; between, a geometric blend of the two.
     float matchWidthOrHeight = 0.5f;
+};
+
+// Keeps its object's subtree inside the screen's safe area (Application::safeInsets): on a
+// canvas, or on an object that fills the canvas, it shrinks that rect by the insets, so
+// everything anchored to an edge stays clear of a notch.
+class SafeArea : public Component {
+public:
+    static constexpr std::string_view TypeName = "SafeArea";
+    static void Reflect(TypeBuilder<SafeArea>&) {}
+    ScreenInsets insets() const;
 };
 
 // Opacity and input blocking for a subtree.
@@ -120,6 +138,14 @@ struct platform::EnumNames<platform::TextAlignment> {
         std::pair{std::string_view{"LowerLeft"}, TextAlignment::LowerLeft},
         std::pair{std::string_view{"LowerCenter"}, TextAlignment::LowerCenter},
         std::pair{std::string_view{"LowerRight"}, TextAlignment::LowerRight},
+    };
+};
+
+template <>
+struct platform::EnumNames<platform::ScreenMatchMode> {
+    static constexpr std::array values{
+        std::pair{std::string_view{"MatchWidthOrHeight"}, ScreenMatchMode::MatchWidthOrHeight},
+        std::pair{std::string_view{"Expand"}, ScreenMatchMode::Expand},
     };
 };
 

@@ -39,6 +39,12 @@ TEST(CanvasSpace, ScalesTheReferenceLayoutByWidthHeightOrTheirGeometricMean) {
         const UiRect canvas{100.0f, 50.0f, 300.0f, 200.0f};
         ExpectRect(space.ToCanvas(space.ToWindow(canvas)), canvas, "round trip");
     }
+    // Expand: the whole reference layout fits, whatever the shape.
+    for (const Case& c : {Case{{1920, 1080}, 0.0f, 1.0f}, Case{{1440, 1080}, 0.0f, 0.75f}, Case{{2400, 1080}, 0.0f, 1.0f},
+                          Case{{1280, 720}, 0.0f, 2.0f / 3.0f}}) {
+        const platform::CanvasSpace space(c.window, c.match, platform::ScreenMatchMode::Expand);
+        EXPECT_NEAR(space.scale(), c.scale, 1e-5f) << c.window.x << "x" << c.window.y << " expand";
+    }
     // Canvas y grows up from the bottom, window y down from the top.
     const platform::CanvasSpace space({1920, 1080}, 0.5f);
     ExpectRect(space.ToWindow({0.0f, 0.0f, 100.0f, 50.0f}), {0.0f, 1030.0f, 100.0f, 50.0f}, "bottom-left corner");

@@ -1,0 +1,100 @@
+// The garage's controls at the four screen shapes we ship for, with a notch on the tall ones:
+// nothing overlaps, and everything stays inside the safe part of the screen.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/popup.h"
+#include "platform/ui/layout.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Shape {
+    std::string name;
+    platform::Vec2 window;
+    platform::ScreenInsets insets;
+};
+
+// 16:9, 4:3, and the tall phones (19.5:9, 20:9) in landscape with a notch on the left.
+const Shape kShapes[] = {{"16:9", {1920, 1080}, {}},
+                         {"4:3", {1440, 1080}, {}},
+                         {"19.5:9", {2340, 1080}, {96, 0, 0, 0}},
+                         {"20:9", {2400, 1080}, {110, 0, 40, 24}}};
+
+std::map<std::string, platform::UiRect> Rects(platform::Scene& scene, platform::Vec2 window) {
+    std::map<std::string, platform::UiRect> rects;
+    for (const platform::UiElement& e : platform::LayoutUi(scene, window))
+        if (e.kind == platform::UiElementKind::Image && !rects.contains(e.object->Path())) rects[e.object->Path()] = e.rect;
+    return rects;
+}
+
+bool Overlap(const platform::UiRect& a, const platform::UiRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Each of `paths` is laid out, inside the safe rect, and overlaps none of the others.
+void ExpectApart(const std::map<std::string, platform::UiRect>& rects, const std::vector<std::string>& paths,
+                 const Shape& shape) {
+    const platform::UiRect safe{shape.insets.left, shape.insets.top,
+                                shape.window.x - shape.insets.left - shape.insets.right,
+                                shape.window.y - shape.insets.top - shape.insets.bottom};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        auto a = rects.find(paths[i]);
+        ASSERT_NE(a, rects.end()) << paths[i] << " is not laid out at " << shape.name;
+        const platform::UiRect& r = a->second;
+        EXPECT_TRUE(r.x >= safe.x - 0.5f && r.y >= safe.y - 0.5f && r.x + r.width <= safe.x + safe.width + 0.5f &&
+                    r.y + r.height <= safe.y + safe.height + 0.5f)
+            << paths[i] << " leaves the safe area at " << shape.name;
+        for (std::size_t j = i + 1; j < paths.size(); ++j) {
+            auto b = rects.find(paths[j]);
+            if (b != rects.end()) EXPECT_FALSE(Overlap(r, b->second)) << paths[i] << " overlaps " << paths[j] << " at " << shape.name;
+        }
+    }
+}
+
+TEST(ScreenShapes, GarageControlsStayApartAndClearOfTheNotch) {
+    const std::vector<std::string> always = {"/Canvas/TopBar/Dollars", "/Canvas/LeftArrow", "/Canvas/RightArrow",
+                                             "/Canvas/PaintPicker", "/Canvas/CameraMove", "/Canvas/CarDots/Dot0",
+                                             "/Canvas/Windows/SettingsButton", "/Canvas/Windows/RateUsButton"};
+    for (const Shape& shape : kShapes) {
+        test::HeadlessGame game({.scene = "Garage"});
+        game.engine().app().SetSafeInsets(shape.insets);
+        game.RunFrames(2);
+        std::vector<std::string> owned = always;
+        owned.push_back("/Canvas/Windows/PlayButton");
+        ExpectApart(Rects(game.scene(), shape.window), owned, shape);
+
+        ASSERT_TRUE(game.Get<platform::Button>("/Canvas/RightArrow")->Press());
+        game.RunFrames(2);
+        const auto rects = Rects(game.scene(), shape.window);
+        ExpectApart(rects, {"/Canvas/Lock", "/Canvas/PaintPicker", "/Canvas/LeftArrow", "/Canvas/RightArrow"}, shape);
+        ExpectApart(rects, {"/Canvas/Lock/BuyButton", "/Canvas/PaintPicker"}, shape);
+    }
+}
+
+TEST(ScreenShapes, LevelTilesFitTheirWindowAtEveryShape) {
+    for (const Shape& shape : kShapes) {
+        test::HeadlessGame game({.scene = "Garage"});
+        game.engine().app().SetSafeInsets(shape.insets);
+        game.RunFrames(2);
+        game.Get<Kelvaro::PopUp>("/Canvas/Windows/LevelsWindow")->EnablePopUp();
+        game.RunFrames(1);
+        const auto rects = Rects(game.scene(), shape.window);
+        std::vector<std::string> tiles;
+        for (int level = 1; level <= 10; ++level) tiles.push_back("/Canvas/Windows/LevelsWindow/Panel/Grid/Level" + std::to_string(level));
+        ExpectApart(rects, tiles, shape);
+        ExpectApart(rects, {"/Canvas/Windows/LevelsWindow/Panel"}, shape);
+        const platform::UiRect panel = rects.at("/Canvas/Windows/LevelsWindow/Panel");
+        for (const std::string& tile : tiles) {
+            const platform::UiRect r = rects.at(tile);
+            EXPECT_TRUE(r.x >= panel.x && r.x + r.width <= panel.x + panel.width && r.y >= panel.y &&
+                        r.y + r.height <= panel.y + panel.height)
+                << tile << " spills out of the window at " << shape.name;
+        }
+    }
+}
+
+}  // namespace
