@@ -13,6 +13,7 @@ using platform::Vec3;
 
 constexpr float kCruiseKmh = 32.0f;
 constexpr float kReverseKmh = 9.0f;
+constexpr float kReverseCoastKmh = 9.0f;  // backing up, the pedal is let go from here at least
 constexpr float kBraking = 2.6f;       // m/s² the speed plan allows itself to need
 constexpr float kBayBraking = 1.4f;    // the same, into the bay
 constexpr float kLookahead = 2.6f;     // m, at a crawl; grows with speed
@@ -57,19 +58,45 @@ Autopilot::Autopilot(platform::Engine& engine) : _engine(&engine) {
         from = Flat(point.position());
         _legs.back().points.push_back(from);
     }
+    // The rear axle is followed; backing up it leads the car's centre, so its path runs on past
+    // the point where the centre is to stop.
+    const float wheelbase = Wheelbase();
+    for (Leg& leg : _legs)
+        if (leg.reverse) {
+            const Vec3 last = leg.points.back() - leg.points[leg.points.size() - 2];
+            leg.points.back() += glm::normalize(last) * wheelbase * 0.5f;
+        }
 }
 
-void Autopilot::Hold(float vertical, float horizontal) {
+Vec3 Autopilot::RearAxle() const {
+    const auto at = [](const platform::Ref<platform::GameObject>& w) { return Flat(w->transform().position()); };
+    return (at(_car->rearLeftWheel) + at(_car->rearRightWheel)) * 0.5f;
+}
+
+float Autopilot::Wheelbase() const {
+    const auto at = [](const platform::Ref<platform::GameObject>& w) { return Flat(w->transform().position()); };
+    return std::max(glm::length((at(_car->frontLeftWheel) + at(_car->frontRightWheel)) * 0.5f - RearAxle()), 0.5f);
+}
+
+void Autopilot::Hold(float vertical, float horizontal, bool handbrake) {
     if (auto* input = _engine->subsystem<platform::Input>()) {
         input->ForceAxis("Vertical", vertical);
         input->ForceAxis("Horizontal", horizontal);
+        input->SetKey("space", handbrake);
     }
+}
+
+void Autopilot::Brake(float kmh, float steering) {
+    // Going forward the brake pedal; backing up the handbrake, as a held brake pedal would back on.
+    if (kmh > 0.0f) Hold(-1.0f, steering);
+    else Hold(0.0f, steering, true);
 }
 
 void Autopilot::Release() {
     if (auto* input = _engine->subsystem<platform::Input>()) {
         input->ForceAxis("Vertical", std::nullopt);
         input->ForceAxis("Horizontal", std::nullopt);
+        input->SetKey("space", false);
     }
 }
 
@@ -82,18 +109,17 @@ void Autopilot::Steer() {
 
     if (_stopping) {
         // A change of direction waits for the car to stand.
-        if (std::abs(kmh) > kStoppedKmh) return Hold(kmh > 0.0f ? -1.0f : 1.0f, 0.0f);
+        if (std::abs(kmh) > kStoppedKmh) return Brake(kmh, 0.0f);
         _stopping = false;
+        _coasting = false;
         ++_leg;
         _segment = 0;
         return Hold(0.0f, 0.0f);
     }
 
     const platform::Transform& body = car->transform();
-    const auto wheel = [](const platform::Ref<platform::GameObject>& w) { return Flat(w->transform().position()); };
-    const Vec3 rear = (wheel(car->rearLeftWheel) + wheel(car->rearRightWheel)) * 0.5f;
-    const Vec3 front = (wheel(car->frontLeftWheel) + wheel(car->frontRightWheel)) * 0.5f;
-    const float wheelbase = std::max(glm::length(front - rear), 0.5f);
+    const Vec3 rear = RearAxle();
+    const float wheelbase = Wheelbase();
 
     // Where the rear axle is along the leg: the nearest point of this segment or the next ones.
     const std::vector<Vec3>& points = leg.points;
@@ -116,7 +142,7 @@ void Autopilot::Steer() {
     // What is left of the leg for the car's centre, which is what has to end on the last point.
     float left = glm::length(points[_segment + 1] - onPath);
     for (std::size_t i = _segment + 1; i + 1 < points.size(); ++i) left += glm::length(points[i + 1] - points[i]);
-    left += leg.reverse ? wheelbase * 0.5f : -wheelbase * 0.5f;
+    if (!leg.reverse) left -= wheelbase * 0.5f;
 
     const float pace = std::abs(kmh) / 3.6f;
     const Vec3 target = Ahead(points, _segment, onPath, kLookahead + 0.25f * pace);
@@ -133,8 +159,8 @@ void Autopilot::Steer() {
             return Hold(0.0f, steering);
         }
         // In the bay: brake to a stand, then let go, so that a held brake is not taken for reverse.
-        const bool rolling = std::abs(kmh) > kStoppedKmh;
-        return Hold(rolling ? (kmh > 0.0f ? -1.0f : 1.0f) : 0.0f, 0.0f);
+        if (std::abs(kmh) > kStoppedKmh) return Brake(kmh, 0.0f);
+        return Hold(0.0f, 0.0f);
     }
     // As fast as the car can still brake from, for the end of the leg and for each bend ahead:
     // the sharper the bend, the slower through it.
@@ -164,11 +190,19 @@ void Autopilot::Steer() {
         const float through = std::max(6.0f, (leg.reverse ? kReverseKmh : kCruiseKmh) - 0.3f * turning);
         wanted = std::min(wanted, reachable(through, at[i] - 1.0f));
     }
-    const float speed = leg.reverse ? -kmh : kmh;
-    float vertical = 0.0f;
-    if (speed < wanted - 0.5f) vertical = leg.reverse ? -1.0f : 1.0f;
-    else if (speed > wanted + 2.0f) vertical = leg.reverse ? 1.0f : -1.0f;
-    Hold(vertical, steering);
+    if (!leg.reverse) {
+        if (kmh < wanted - 0.5f) return Hold(1.0f, steering);
+        if (kmh > wanted + 2.0f) return Brake(kmh, steering);
+        return Hold(0.0f, steering);
+    }
+    // Backing up the brake pedal drives until it is let go; pressed again while rolling it brakes,
+    // so once let go the car coasts until it stands before it backs on.
+    const float back = -kmh;
+    if (back > wanted + 4.0f) return Brake(kmh, steering);
+    if (_coasting && std::abs(kmh) < kStoppedKmh) _coasting = false;
+    if (!_coasting && back < std::max(wanted, kReverseCoastKmh)) return Hold(-1.0f, steering);
+    _coasting = true;
+    Hold(0.0f, steering);
 }
 
 }  // namespace test

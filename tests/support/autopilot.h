@@ -5,7 +5,8 @@
 //
 // The route is the level's "Route" object: its children, in order, are the points to pass, each
 // named "Drive" (reach it going forward) or "Reverse" (going backward); the last is the bay's
-// centre, where the car stops. Where the direction changes the car stops first.
+// centre, where the car stops. Where the direction changes the car stops first. It backs up as a
+// keyboard player does: the brake held at a standstill, then let go to coast, the space bar to stop.
 // Steering is pure pursuit around the rear axle; speed is held below what the car can still
 // brake from before the end of the leg.
 #include <vector>
@@ -34,7 +35,10 @@ private:
         std::vector<platform::Vec3> points;  // on the ground, from where the leg starts
     };
 
-    void Hold(float vertical, float horizontal);
+    void Hold(float vertical, float horizontal, bool handbrake = false);
+    void Brake(float kmh, float steering);
+    platform::Vec3 RearAxle() const;
+    float Wheelbase() const;
 
     platform::Engine* _engine;
     platform::vehicle::ParkingLogic* _level = nullptr;
@@ -43,6 +47,7 @@ private:
     std::size_t _leg = 0;
     std::size_t _segment = 0;  // of the current leg, where the rear axle was last found
     bool _stopping = false;    // at the end of a leg, before the next begins
+    bool _coasting = false;    // backing up with the pedal let go, until the car stands
 };
 
 // Drives the active level to its end (or `maxSeconds` of game time); the level's result.
