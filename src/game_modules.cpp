@@ -5,6 +5,7 @@
 #include "core/core.h"
 #include "game/driving.h"
 #include "game/game.h"
+#include "game/ghost_car.h"
 #include "menu/menu.h"
 #include "platform/builtins.h"
 #include "scenes/scene_loading.h"
@@ -19,6 +20,7 @@ void RegisterAllComponents(platform::ComponentRegistry& registry) {
     Game::RegisterGameComponents(registry);
     Game::RegisterDrivingComponents(registry);
     City::RegisterCityComponents(registry);
+    Game::RegisterGhostComponents(registry);
     Ads::RegisterAdComponents(registry);
 }
 

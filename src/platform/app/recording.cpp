@@ -20,7 +20,44 @@ namespace platform {
 namespace {
 
 // The lines of a recording that the host reads itself; every other line is scripted input.
-constexpr std::string_view kOwnVerbs[] = {"recording", "scene", "pref", "display", "frame", "end"};
+constexpr std::string_view kOwnVerbs[] = {"recording", "scene", "pref", "ghost", "ghosts", "display", "frame", "end"};
+
+constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 3; ++k) v = (v << 8) | (k < n ? bytes[i + k] : 0u);
+        for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kBase64[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> FromBase64(const std::string& text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t v = 0;
+        int pad = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            const auto at = kBase64.find(c);
+            if (c == '=' && i + 4 == text.size() && k >= 2) ++pad;
+            else if (at == std::string_view::npos || pad) return std::nullopt;
+            v = (v << 6) | (at == std::string_view::npos ? 0u : static_cast<std::uint32_t>(at));
+        }
+        for (int k = 0; k < 3 - pad; ++k) out.push_back(static_cast<std::uint8_t>(v >> (16 - 8 * k)));
+    }
+    return out;
+}
+
+std::string DoubleText(double value) {
+    char text[40];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc{} ? std::string(text, end) : "0";
+}
 
 std::optional<double> Number(const std::string& text) {
     double value = 0.0;
@@ -97,6 +134,10 @@ void Recorder::Begin(const std::string& firstScene, const PreferenceStore& prefs
         const char* type = e.type == PreferenceStore::Type::Int ? "int" : e.type == PreferenceStore::Type::Float ? "float" : "text";
         Write({"pref", e.key + "=" + type + ":" + e.value});
     }
+    const GhostStore ghosts(prefs, _engine->log());
+    for (const GhostStore::Record& g : ghosts.All())
+        Write({"ghost", std::to_string(g.level), DoubleText(g.seconds), Base64(g.path)});
+    if (!ghosts.enabled()) Write({"ghosts", "off"});
     Write({"display", std::to_string(static_cast<int>(windowSize.x)), std::to_string(static_cast<int>(windowSize.y))});
 }
 
@@ -242,6 +283,16 @@ std::optional<Replay> Replay::Read(const std::string& text, const std::string& f
         } else if (verb == "pref") {
             if (words.size() == 3) replay._prefs.push_back(words[2]);
             else bad("pref KEY=TYPE:VALUE");
+        } else if (verb == "ghost") {
+            const auto level = words.size() == 5 ? Number(words[2]) : std::nullopt;
+            const auto seconds = words.size() == 5 ? Number(words[3]) : std::nullopt;
+            auto bytes = words.size() == 5 ? FromBase64(words[4]) : std::nullopt;
+            if (level && seconds && bytes && *level >= 0.0 && *level <= 1e6 && *level == std::floor(*level))
+                replay._ghosts.push_back({static_cast<int>(*level), *seconds, std::move(*bytes)});
+            else bad("ghost LEVEL SECONDS BASE64");
+        } else if (verb == "ghosts") {
+            if (words.size() == 3 && words[2] == "off") replay._ghostsShown = false;
+            else bad("ghosts off");
         } else if (verb == "display") {
             const auto w = words.size() == 4 ? Number(words[2]) : std::nullopt;
             const auto h = words.size() == 4 ? Number(words[3]) : std::nullopt;
@@ -340,6 +391,9 @@ std::filesystem::path RunRecording::ScratchStore() {
 
 void RunRecording::ApplyStart(PreferenceStore& prefs, Log& log) const {
     if (!_replay) return;
+    GhostStore ghosts(prefs, log);
+    for (const GhostStore::Record& g : _replay->ghosts()) ghosts.Save(g);
+    if (!_replay->ghostsShown()) ghosts.SetEnabled(false);
     for (const std::string& assignment : _replay->prefs()) {
         std::string error;
         if (const std::optional<PrefAssignment> set = ParsePrefAssignment(assignment, &error)) set->ApplyTo(prefs);

@@ -9,6 +9,8 @@
 //   0.000000 recording 1                 the format's version
 //   0.000000 scene Boot                  the first scene
 //   0.000000 pref CarIndex=int:2         the stored values at start, as --set-pref takes them
+//   0.000000 ghost 0 5.33 S0dITwEA...    a stored ghost: level, time, record (base64)
+//   0.000000 ghosts off                  ghosts turned off (only then)
 //   0.000000 display 1280 720            the window's size at start
 //   0.000000 frame 0.0166666675          from here on, frames last this long (real seconds)
 //   1.233333 key down up                 what the devices and scripts gave, one command a line
@@ -35,6 +37,7 @@
 #include <SDL.h>
 
 #include "platform/app/input_script.h"
+#include "platform/prefs/ghost_store.h"
 #include "platform/runtime/engine.h"
 
 namespace platform {
@@ -88,6 +91,8 @@ public:
 
     const std::string& scene() const { return _scene; }
     const std::vector<std::string>& prefs() const { return _prefs; }  // "KEY=TYPE:VALUE"
+    const std::vector<GhostStore::Record>& ghosts() const { return _ghosts; }
+    bool ghostsShown() const { return _ghostsShown; }
     std::optional<Vec2> display() const { return _display; }
 
     // The commands for InputScript, up to the first line that cannot be replayed (checked
@@ -112,6 +117,8 @@ private:
     std::string _fileName;
     std::string _scene;
     std::vector<std::string> _prefs;
+    std::vector<GhostStore::Record> _ghosts;
+    bool _ghostsShown = true;
     std::optional<Vec2> _display;
     struct FrameTimeLine {
         int number;

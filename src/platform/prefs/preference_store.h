@@ -71,6 +71,10 @@ public:
     // Every stored key, sorted by key in byte order.
     std::vector<Entry> Entries() const;
 
+    // The open file, for stores of other kinds of data that live in the same file (ghosts);
+    // null when the store lives in memory only.
+    sqlite3* database() const { return _db.get(); }
+
 private:
     // A row whose value does not fit its declared type: read as the default, kept as it is.
     struct Unfit {

@@ -86,6 +86,15 @@ TEST(Recording, AReplayRetracesTheGarageTheCareerAndFreeDrivingFrameByFrame) {
     EXPECT_EQ(replay.carPose, original.carPose);
     EXPECT_EQ(replay.recording, original.recording) << "a replay of a replay is the same file";
 
+    // A run that starts with a ghost stored (the tour's win left one) is replayed with that ghost.
+    std::filesystem::copy_file(dir / "original.db", dir / "retry.db");
+    const GameRun retry = Play(dir, "retry", {"--headless", "--scene", "City", "--set-pref", "CurrentScene=text:Levels",
+                                              "--seconds", "3"});
+    ASSERT_THAT(retry.recording, HasSubstr(" ghost 0 "));
+    const GameRun retryReplay = Play(dir, "retry-replay", {"--headless", "--input", (dir / "retry.rec").string()});
+    EXPECT_EQ(FirstDifference(retry.hashes, retryReplay.hashes), "");
+    EXPECT_EQ(retryReplay.recording, retry.recording);
+
     // A replay that does not take the same road names the frame where it left it.
     const std::string late =
         std::regex_replace(original.recording, std::regex(R"(\n[0-9.]+ key down up\n)"), "\n6.000000 key down up\n");

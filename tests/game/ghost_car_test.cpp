@@ -1,0 +1,171 @@
+// Ghosts: the path of a level's fastest win, kept in the store and driven beside the player on
+// the next attempt, on the real city.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "game/ghost_car.h"
+#include "platform/physics/components/components.h"
+#include "platform/prefs/ghost_store.h"
+#include "platform/render/components.h"
+#include "platform/vehicle/vehicle.h"
+#include "support/test_support.h"
+
+using ::testing::HasSubstr;
+using Kelvaro::Game::GhostCar;
+using Kelvaro::Game::GhostPath;
+using Kelvaro::Game::GhostPose;
+using platform::vehicle::LevelResult;
+using platform::vehicle::ParkingLogic;
+using platform::vehicle::VehicleController;
+
+namespace {
+
+// Level 1 driven straight into its bay and parked; then the level again.
+const char* const kWinThenRetry =
+    "0.2 axis Vertical 1\n"
+    "3.3 axis Vertical off\n"
+    "3.3 key down space\n"
+    "8.0 call /Loader SceneLoader LoadLevels\n";
+
+const std::vector<std::string> kCareer = {"CurrentScene=text:Levels"};
+
+ParkingLogic* Level(test::HeadlessGame& game) { return game.Get<ParkingLogic>("/Career/Level1"); }
+GhostCar* Ghost(test::HeadlessGame& game) { return game.Get<GhostCar>("/Ghost"); }
+
+platform::GhostStore Store(test::HeadlessGame& game) { return platform::GhostStore(game.prefs(), game.engine().log()); }
+
+// Runs until the level has been playing for `seconds` (game time), in the current scene.
+void PlayUntil(test::HeadlessGame& game, float seconds) {
+    ASSERT_TRUE(game.RunUntil([&] { return Level(game) && Level(game)->elapsed() >= seconds; }, 20.0));
+}
+
+// Whether the city has been loaded `times` times.
+bool CityLoaded(test::HeadlessGame& game, int times) {
+    int n = 0;
+    const std::string err = game.err();
+    for (auto at = err.find("scene-active City"); at != std::string::npos; at = err.find("scene-active City", at + 1)) ++n;
+    return n >= times;
+}
+
+// The parts the ghost is drawn with, active ones only.
+std::vector<platform::MeshRenderer*> GhostParts(test::HeadlessGame& game) {
+    return game.Object("/Ghost")->GetComponentsInChildren<platform::MeshRenderer>();
+}
+
+TEST(Ghost, AWinLeavesAGhostThatDrivesTheNextAttemptBesideThePlayerTouchingNothing) {
+    test::HeadlessGame game({.scene = "City", .setPrefs = kCareer, .input = kWinThenRetry});
+    ASSERT_TRUE(game.booted()) << game.err();
+    // Where the player's car was, by level time, on the winning attempt.
+    std::vector<std::pair<float, platform::Vec3>> seen;
+    for (float t : {1.0f, 2.5f, 4.0f}) {
+        PlayUntil(game, t);
+        seen.emplace_back(Level(game)->elapsed(), VehicleController::FindFirst(game.scene())->transform().position());
+    }
+    EXPECT_TRUE(GhostParts(game).empty()) << "no ghost before the first win";
+    ASSERT_TRUE(game.RunUntil([&] { return Level(game)->result() == LevelResult::Won; }));
+    const float winTime = Level(game)->elapsed();
+    ASSERT_TRUE(game.RunUntil([&] { return CityLoaded(game, 2); }, 10.0));
+
+    const auto record = Store(game).Load(0);
+    ASSERT_TRUE(record);
+    EXPECT_FLOAT_EQ(static_cast<float>(record->seconds), winTime);
+    EXPECT_LT(record->path.size(), 10u * 50u * static_cast<std::size_t>(winTime + 1.0f)) << "under 10 bytes a pose";
+
+    // The next attempt: the player waits at the spawn point while the ghost drives the winning path.
+    game.RunFrames(1);
+    ASSERT_NE(Ghost(game)->ghost(), nullptr);
+    const auto parts = GhostParts(game);
+    ASSERT_GE(parts.size(), 5u);
+    for (const platform::MeshRenderer* part : parts) {
+        EXPECT_FALSE(part->castShadows);
+        for (const platform::Material& m : part->materials) EXPECT_LT(m.color.a, 0.5f) << part->gameObject().name();
+    }
+    EXPECT_TRUE(game.Object("/Ghost")->GetComponentsInChildren<platform::Collider>().empty());
+    EXPECT_EQ(game.Object("/Ghost")->GetComponentInChildren<platform::Projector>(), nullptr);
+    for (const auto& [t, where] : seen) {
+        PlayUntil(game, t);
+        EXPECT_EQ(Level(game)->elapsed(), t) << "both attempts run the same frames";
+        EXPECT_LT(glm::distance(game.Object("/Ghost")->transform().position(), where), 0.05f) << t;
+    }
+    // It drove through the player's car standing at the start: no touch.
+    EXPECT_EQ(Level(game)->touches(), 0);
+    EXPECT_EQ(Level(game)->result(), LevelResult::Playing);
+}
+
+TEST(Ghost, ADamagedOrForeignRecordIsIgnoredWithAWarningAndTheNextWinReplacesIt) {
+    GhostPath path;
+    path.level = 0;
+    for (int i = 0; i < 100; ++i) path.poses.push_back({{0.0f, 0.0f, 17.0f + 0.1f * static_cast<float>(i)}, {1, 0, 0, 0}});
+    const std::vector<std::uint8_t> good = path.Encode();
+    GhostPath other = path;
+    other.level = 3;
+    std::vector<std::uint8_t> flipped = good;
+    flipped[good.size() / 2] ^= 0x20;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"damaged", flipped, "the record is damaged"},
+        {"cut short", std::vector<std::uint8_t>(good.begin(), good.begin() + 40), "the record is damaged"},
+        {"foreign", {'h', 'e', 'l', 'l', 'o', ' ', 'g', 'h', 'o', 's', 't'}, "not a ghost record"},
+        {"empty", {}, "not a ghost record"},
+        {"another level's", other.Encode(), "the record is another level's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::HeadlessGame game({.scene = "City", .setPrefs = kCareer, .input = kWinThenRetry});
+        Store(game).Save({0, 2.0, c.bytes});
+        game.RunFrames(2);
+        EXPECT_THAT(game.out(), HasSubstr(std::string("[warning] Ghost of level 1 ignored: ") + c.why));
+        EXPECT_EQ(Ghost(game)->ghost(), nullptr);
+        EXPECT_TRUE(GhostParts(game).empty());
+        // A win replaces it, though the bad record claimed a faster time.
+        ASSERT_TRUE(game.RunUntil([&] { return Level(game)->result() == LevelResult::Won; }));
+        std::string why;
+        const auto stored = Store(game).Load(0);
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(GhostPath::Decode(stored->path, 0, why)) << why;
+    }
+}
+
+TEST(Ghost, TurnedOffNoGhostIsShownAndTheBestPathIsStillKept) {
+    test::HeadlessGame game({.scene = "City", .setPrefs = kCareer, .input = "0 call /Ghost GhostCar SetGhostsShown false\n" + std::string(kWinThenRetry)});
+    ASSERT_TRUE(game.RunUntil([&] { return CityLoaded(game, 2); }, 12.0));
+    game.RunFrames(2);
+    ASSERT_TRUE(Store(game).Load(0));
+    EXPECT_FALSE(Store(game).enabled());
+    EXPECT_TRUE(GhostParts(game).empty()) << "the ghost's parts are there but hidden";
+    EXPECT_FALSE(game.Object("/Ghost")->GetComponentsInChildren<platform::MeshRenderer>(true).empty());
+
+    Ghost(game)->SetGhostsShown(true);
+    EXPECT_FALSE(GhostParts(game).empty());
+    EXPECT_TRUE(Store(game).enabled());
+}
+
+TEST(GhostPath, KeepsPosesToAMillimetreInAFewBytesAndBlendsBetweenThem) {
+    GhostPath path;
+    path.level = 4;
+    for (int i = 0; i < 500; ++i) {
+        const float t = static_cast<float>(i) / 50.0f;
+        // A turn right through a full circle and back: the rotation crosses q / -q.
+        const platform::Quat q = glm::angleAxis(glm::radians(400.0f * std::sin(t * 0.3f)), platform::Vec3{0, 1, 0});
+        path.poses.push_back({{3.0f * std::sin(t), 0.02f * std::cos(9.0f * t), 40.0f + 2.5f * t}, q});
+    }
+    const auto bytes = path.Encode();
+    EXPECT_LT(bytes.size(), 10u * path.poses.size());
+    std::string why;
+    const auto back = GhostPath::Decode(bytes, 4, why);
+    ASSERT_TRUE(back) << why;
+    ASSERT_EQ(back->poses.size(), path.poses.size());
+    for (std::size_t i = 0; i < path.poses.size(); ++i) {
+        EXPECT_LT(glm::distance(back->poses[i].position, path.poses[i].position), 1e-3f) << i;
+        EXPECT_GT(std::abs(glm::dot(back->poses[i].rotation, path.poses[i].rotation)), 0.99999f) << i;
+    }
+    EXPECT_FLOAT_EQ(back->duration(), 499.0f / 50.0f);
+    EXPECT_LT(glm::distance(back->At(0.01f).position, (back->poses[0].position + back->poses[1].position) * 0.5f), 1e-5f);
+    EXPECT_EQ(back->At(100.0f).position, back->poses.back().position);
+}
+
+}  // namespace
