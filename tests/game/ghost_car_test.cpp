@@ -3,11 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/ghost_car.h"
 #include "platform/physics/components/components.h"
 #include "platform/prefs/ghost_store.h"
 #include "platform/render/components.h"
 #include "platform/vehicle/vehicle.h"
+#include "scenes/scene_loading.h"
+#include "support/autopilot.h"
 #include "support/test_support.h"
 
 using ::testing::HasSubstr;
@@ -20,13 +24,6 @@ using platform::vehicle::VehicleController;
 
 namespace {
 
-// Level 1 driven straight into its bay and parked; then the level again.
-const char* const kWinThenRetry =
-    "0.2 axis Vertical 1\n"
-    "3.3 axis Vertical off\n"
-    "3.3 key down space\n"
-    "8.0 call /Loader SceneLoader LoadLevels\n";
-
 const std::vector<std::string> kCareer = {"CurrentScene=text:Levels"};
 
 ParkingLogic* Level(test::HeadlessGame& game) { return game.Get<ParkingLogic>("/Career/Level1"); }
@@ -34,17 +31,25 @@ GhostCar* Ghost(test::HeadlessGame& game) { return game.Get<GhostCar>("/Ghost");
 
 platform::GhostStore Store(test::HeadlessGame& game) { return platform::GhostStore(game.prefs(), game.engine().log()); }
 
-// Runs until the level has been playing for `seconds` (game time), in the current scene.
-void PlayUntil(test::HeadlessGame& game, float seconds) {
-    ASSERT_TRUE(game.RunUntil([&] { return Level(game) && Level(game)->elapsed() >= seconds; }, 20.0));
+// The autopilot drives level 1 to its end; `each` sees every frame.
+LevelResult Drive(test::HeadlessGame& game, const std::function<void()>& each = [] {}) {
+    return test::DriveLevel(game.engine(), [&] {
+        game.RunFrames(1);
+        each();
+    });
 }
 
-// Whether the city has been loaded `times` times.
-bool CityLoaded(test::HeadlessGame& game, int times) {
-    int n = 0;
-    const std::string err = game.err();
-    for (auto at = err.find("scene-active City"); at != std::string::npos; at = err.find("scene-active City", at + 1)) ++n;
-    return n >= times;
+// The level again, as the finish window's retry does it: the driving scene reloaded.
+void Retry(test::HeadlessGame& game) {
+    const platform::Scene* before = game.engine().activeScene();
+    game.Get<Kelvaro::Scenes::SceneLoader>("/Loader")->LoadLevels();
+    ASSERT_TRUE(game.RunUntil([&] { return game.engine().activeScene() != before; }, 10.0));
+    game.RunFrames(1);  // the car is spawned, the ghost starts
+}
+
+// Runs until the level has been playing for `seconds` (game time).
+void PlayUntil(test::HeadlessGame& game, float seconds) {
+    ASSERT_TRUE(game.RunUntil([&] { return Level(game)->elapsed() >= seconds; }, 20.0));
 }
 
 // The parts the ghost is drawn with, active ones only.
@@ -52,19 +57,22 @@ std::vector<platform::MeshRenderer*> GhostParts(test::HeadlessGame& game) {
     return game.Object("/Ghost")->GetComponentsInChildren<platform::MeshRenderer>();
 }
 
-TEST(Ghost, AWinLeavesAGhostThatDrivesTheNextAttemptBesideThePlayerTouchingNothing) {
-    test::HeadlessGame game({.scene = "City", .setPrefs = kCareer, .input = kWinThenRetry});
+TEST(Ghost, TheAutopilotsWinLeavesAGhostThatDrivesTheNextAttemptBesideThePlayerTouchingNothing) {
+    test::HeadlessGame game({.scene = "City", .setPrefs = kCareer});
     ASSERT_TRUE(game.booted()) << game.err();
+    game.RunFrames(1);
+    EXPECT_TRUE(GhostParts(game).empty()) << "no ghost before the first win";
     // Where the player's car was, by level time, on the winning attempt.
     std::vector<std::pair<float, platform::Vec3>> seen;
-    for (float t : {1.0f, 2.5f, 4.0f}) {
-        PlayUntil(game, t);
-        seen.emplace_back(Level(game)->elapsed(), VehicleController::FindFirst(game.scene())->transform().position());
-    }
-    EXPECT_TRUE(GhostParts(game).empty()) << "no ghost before the first win";
-    ASSERT_TRUE(game.RunUntil([&] { return Level(game)->result() == LevelResult::Won; }));
+    float next = 1.0f;
+    ASSERT_EQ(Drive(game, [&] {
+                  if (Level(game)->elapsed() < next) return;
+                  seen.emplace_back(Level(game)->elapsed(), VehicleController::FindFirst(game.scene())->transform().position());
+                  next += 1.5f;
+              }),
+              LevelResult::Won);
     const float winTime = Level(game)->elapsed();
-    ASSERT_TRUE(game.RunUntil([&] { return CityLoaded(game, 2); }, 10.0));
+    ASSERT_GE(seen.size(), 3u);
 
     const auto record = Store(game).Load(0);
     ASSERT_TRUE(record);
@@ -72,7 +80,7 @@ TEST(Ghost, AWinLeavesAGhostThatDrivesTheNextAttemptBesideThePlayerTouchingNothi
     EXPECT_LT(record->path.size(), 10u * 50u * static_cast<std::size_t>(winTime + 1.0f)) << "under 10 bytes a pose";
 
     // The next attempt: the player waits at the spawn point while the ghost drives the winning path.
-    game.RunFrames(1);
+    Retry(game);
     ASSERT_NE(Ghost(game)->ghost(), nullptr);
     const auto parts = GhostParts(game);
     ASSERT_GE(parts.size(), 5u);
@@ -115,14 +123,14 @@ TEST(Ghost, ADamagedOrForeignRecordIsIgnoredWithAWarningAndTheNextWinReplacesIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::HeadlessGame game({.scene = "City", .setPrefs = kCareer, .input = kWinThenRetry});
+        test::HeadlessGame game({.scene = "City", .setPrefs = kCareer});
         Store(game).Save({0, 2.0, c.bytes});
         game.RunFrames(2);
         EXPECT_THAT(game.out(), HasSubstr(std::string("[warning] Ghost of level 1 ignored: ") + c.why));
         EXPECT_EQ(Ghost(game)->ghost(), nullptr);
         EXPECT_TRUE(GhostParts(game).empty());
         // A win replaces it, though the bad record claimed a faster time.
-        ASSERT_TRUE(game.RunUntil([&] { return Level(game)->result() == LevelResult::Won; }));
+        ASSERT_EQ(Drive(game), LevelResult::Won);
         std::string why;
         const auto stored = Store(game).Load(0);
         ASSERT_TRUE(stored);
@@ -131,9 +139,10 @@ TEST(Ghost, ADamagedOrForeignRecordIsIgnoredWithAWarningAndTheNextWinReplacesIt)
 }
 
 TEST(Ghost, TurnedOffNoGhostIsShownAndTheBestPathIsStillKept) {
-    test::HeadlessGame game({.scene = "City", .setPrefs = kCareer, .input = "0 call /Ghost GhostCar SetGhostsShown false\n" + std::string(kWinThenRetry)});
-    ASSERT_TRUE(game.RunUntil([&] { return CityLoaded(game, 2); }, 12.0));
-    game.RunFrames(2);
+    test::HeadlessGame game({.scene = "City", .setPrefs = kCareer, .input = "0 call /Ghost GhostCar SetGhostsShown false\n"});
+    game.RunFrames(1);
+    ASSERT_EQ(Drive(game), LevelResult::Won);
+    Retry(game);
     ASSERT_TRUE(Store(game).Load(0));
     EXPECT_FALSE(Store(game).enabled());
     EXPECT_TRUE(GhostParts(game).empty()) << "the ghost's parts are there but hidden";
