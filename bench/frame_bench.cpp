@@ -2,7 +2,8 @@
 // loop of virtual calls over the same components; and a headless frame of the real city, in
 // the career and in free driving, on the city as shipped and on one with four times its blocks,
 // beside a frame of an empty scene (the fixed cost of a frame). "Drawn" frames also build the
-// draw list, as a run with --stats or a picture does.
+// draw list, as a run with --stats or a picture does. Free driving is also timed without the
+// content of its group (coins, car park, marker, exit, coin counter), to show what that costs.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -55,12 +56,11 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
 BENCHMARK(BM_EngineFrame)->Arg(10000);
 BENCHMARK(BM_PlainVirtualLoop)->Arg(10000);
 
-// The game's assets with City.json's blocks repeated `copies` times, side by side (one city
-// tile is 400 m square). The copy is made beside the real assets, from the real scene.
-std::filesystem::path ScaledAssets(int copies) {
+// The game's assets with City.json changed by `edit`, in a folder called `name` beside them.
+template <class Edit>
+std::filesystem::path EditedCity(const std::string& name, Edit edit) {
     const std::filesystem::path real = KELVARO_ASSETS_DIR;
-    if (copies <= 1) return real;
-    const auto dir = std::filesystem::temp_directory_path() / ("kelvaro-city-x" + std::to_string(copies));
+    const auto dir = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "scenes");
     for (const auto& entry : std::filesystem::directory_iterator(real))
@@ -68,8 +68,17 @@ std::filesystem::path ScaledAssets(int copies) {
     for (const auto& entry : std::filesystem::directory_iterator(real / "scenes"))
         if (entry.path().filename() != "City.json") std::filesystem::create_symlink(entry.path(), dir / "scenes" / entry.path().filename());
     nlohmann::json city = nlohmann::json::parse(std::ifstream(real / "scenes" / "City.json"));
-    for (auto& object : city["objects"]) {
-        if (object.value("name", "") != "Blocks") continue;
+    for (auto& object : city["objects"]) edit(object);
+    std::ofstream(dir / "scenes" / "City.json") << city.dump();
+    return dir;
+}
+
+// The game's assets with City.json's blocks repeated `copies` times, side by side (one city
+// tile is 400 m square). The copy is made beside the real assets, from the real scene.
+std::filesystem::path ScaledAssets(int copies) {
+    if (copies <= 1) return KELVARO_ASSETS_DIR;
+    return EditedCity("kelvaro-city-x" + std::to_string(copies), [copies](nlohmann::json& object) {
+        if (object.value("name", "") != "Blocks") return;
         const nlohmann::json original = object["children"];
         for (int copy = 1; copy < copies; ++copy) {
             const float dx = 400.0f * static_cast<float>(copy % 2), dz = 400.0f * static_cast<float>(copy / 2);
@@ -81,9 +90,21 @@ std::filesystem::path ScaledAssets(int copies) {
                 object["children"].push_back(std::move(block));
             }
         }
-    }
-    std::ofstream(dir / "scenes" / "City.json") << city.dump();
-    return dir;
+    });
+}
+
+// The city's free-drive group down to its spawn point and plaza cones: no coins, car park,
+// marker, exit or coin counter.
+std::filesystem::path FreeDriveWithoutCoins() {
+    return EditedCity("kelvaro-city-no-coins", [](nlohmann::json& object) {
+        if (object.value("name", "") != "FreeDrive") return;
+        auto& children = object["children"];
+        for (auto it = children.begin(); it != children.end();) {
+            const std::string name = it->value("name", "");
+            const bool plain = name == "SpawnPoint" || name.rfind("PlazaCone", 0) == 0 || name == "AdBreak";
+            it = plain ? it + 1 : children.erase(it);
+        }
+    });
 }
 
 // The game as a headless run plays it, in `scene` with the play mode `mode` stored.
@@ -129,6 +150,13 @@ void BM_CityFrame(benchmark::State& state) {
     }
 }
 
+// Free driving with its coins and the rest of its content (1), beside the same city without them (0).
+void BM_FreeDriveFrame(benchmark::State& state) {
+    HeadlessRun run(state.range(0) ? std::filesystem::path(KELVARO_ASSETS_DIR) : FreeDriveWithoutCoins(), "City", "City",
+                    false);
+    for (auto _ : state) run.Frame();
+}
+
 void BM_EmptySceneFrame(benchmark::State& state) {
     bench::BenchEngine bench{"empty-frame-bench"};
     bench.Start();
@@ -140,6 +168,7 @@ BENCHMARK(BM_CityFrame)
     ->ArgNames({"copies", "career", "drawn"})
     ->ArgsProduct({{1, 4}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeDriveFrame)->ArgName("coins")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

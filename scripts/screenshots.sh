@@ -23,6 +23,8 @@ run --prefs "$prefs/boot.db" --seconds 3.7 \
 printf '0.5 key down up\n3.0 key up up\n' > "$prefs/drive.txt"
 run --prefs "$prefs/city.db" --scene City --seconds 3.2 --set-pref CurrentScene=text:Levels --input "$prefs/drive.txt" \
     --screenshot "3:$out/driving.png"
+run --prefs "$prefs/free.db" --scene City --seconds 1.3 --set-pref CurrentScene=text:City \
+    --screenshot "1.2:$out/free-driving.png"
 printf '0.4 call "/Main Camera" BloomEffect SetEnabled true\n' > "$prefs/bloom.txt"
 run --prefs "$prefs/showcase.db" --assets "$here/tests/fixtures/showcase" --seconds 0.6 --input "$prefs/bloom.txt" \
     --screenshot "0.3:$out/showcase.png" --screenshot "0.5:$out/showcase-bloom.png"
@@ -35,4 +37,7 @@ SCRIPT
 run --prefs "$prefs/garage.db" --scene Garage --seconds 2 --input "$prefs/garage.txt" \
     --screenshot "0.4:$out/garage-owned.png" --screenshot "0.9:$out/garage-locked.png" \
     --screenshot "1.4:$out/garage-type-of-race.png" --screenshot "1.9:$out/garage-levels.png"
+printf '0.5 click /Canvas/LeftArrow\n' > "$prefs/special.txt"
+run --prefs "$prefs/special.db" --scene Garage --seconds 1.2 --set-pref countlounch=int:1 --set-pref AllCoinCount=int:12 \
+    --input "$prefs/special.txt" --screenshot "1.0:$out/garage-special.png"
 echo "pictures in $out"

@@ -107,6 +107,7 @@ void CounterCityCoin::Reflect(platform::TypeBuilder<CounterCityCoin>& type) {
 
 void CounterCityCoin::Start() {
     coins = engine().prefs().GetInt(Kelvaro::PrefKeys::AllCoinCount, 0);
+    _shown.reset();  // a call from scene data refreshes the label whatever it shows
     Show();
 }
 
@@ -118,7 +119,11 @@ void CounterCityCoin::Update() {
 }
 
 void CounterCityCoin::Show() {
-    if (ScoreCoinCityText) ScoreCoinCityText->text = std::to_string(coins) + "/" + std::to_string(AllCoins);
+    if (!ScoreCoinCityText) return;
+    // Runs every frame: build the text only when the count moved.
+    if (_shown == coins) return;
+    _shown = coins;
+    ScoreCoinCityText->text = std::to_string(coins) + "/" + std::to_string(AllCoins);
 }
 
 void ArrowPointer::Reflect(platform::TypeBuilder<ArrowPointer>& type) {

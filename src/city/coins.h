@@ -3,6 +3,7 @@
 // collected by the car (the object tagged "Player") driving through its trigger; its flag
 // ("Num" + MoneyIndex) and the running total ("AllCoinCount") are stored at once, and a coin
 // whose flag is 1 removes itself on its first frame, so it never comes back.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,7 @@ private:
     void Show();
 
     const int AllCoins = 50;
+    std::optional<int> _shown;  // the count the label was last written with
 };
 
 // A marker that bobs up and down about where it starts and turns half a degree a frame.
