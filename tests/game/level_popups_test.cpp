@@ -73,7 +73,9 @@ TEST(FailedLevelStats, TheTouchLabelDecidesWhichReasonTurnsRed) {
         };
         EXPECT_EQ(red("Time"), c.timeRed);
         EXPECT_EQ(red("Touches"), !c.timeRed);
-        if (c.timeRed) EXPECT_EQ(city.text(kFailed + "/Panel/Touches/Caption").color, captionColour);
+        if (c.timeRed) {
+            EXPECT_EQ(city.text(kFailed + "/Panel/Touches/Caption").color, captionColour);
+        }
         EXPECT_EQ(city.game.out().find("[warning] /Canvas/LevelFailed: the touch label reads") != std::string::npos, c.warns);
     }
 }
