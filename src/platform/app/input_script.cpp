@@ -205,6 +205,7 @@ void InputScript::Run(const ScriptCommand& command) {
     } else {
         Scene* scene = _engine->activeScene();
         GameObject* object = scene ? scene->FindByPath(w[1]) : nullptr;
+        if (!object && _engine->overlayIfMade()) object = _engine->overlayIfMade()->FindByPath(w[1]);
         if (!object) return Warn(command, "no object at " + w[1]);
         if (verb == "click") {
             Button* button = object->GetComponent<Button>();

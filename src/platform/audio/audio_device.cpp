@@ -65,6 +65,17 @@ void AudioDevice::Simulate(float) {
 void AudioDevice::Render(std::span<float> out, int sampleRate) {
     std::lock_guard lock(_mutex);
     Mix(_voices, _listener, sampleRate, out);
+    if (_muted) std::fill(out.begin(), out.end(), 0.0f);
+}
+
+void AudioDevice::SetMuted(bool muted) {
+    std::lock_guard lock(_mutex);
+    _muted = muted;
+}
+
+bool AudioDevice::muted() const {
+    std::lock_guard lock(_mutex);
+    return _muted;
 }
 
 void AudioDevice::PlayAt(ClipRef clip, const Vec3& position, float volume) {

@@ -62,6 +62,9 @@ public:
     void Render(std::span<float> out, int sampleRate);
     // A one-shot at a fixed world position, fully 3D, that plays on across scene changes.
     void PlayAt(ClipRef clip, const Vec3& position, float volume);
+    // Silences the output while voices play on (a full-screen ad is up).
+    void SetMuted(bool muted);
+    bool muted() const;
 
 private:
     friend class platform::AudioSource;
@@ -92,10 +95,11 @@ private:
     std::vector<AudioListener*> _listeners;  // the last one enabled is the one that hears
     bool _warnedFull = false;
 
-    std::mutex _mutex;  // guards what follows up to _output
+    mutable std::mutex _mutex;  // guards what follows up to _output
     std::vector<Voice> _voices;
     std::vector<Track> _tracks;  // _tracks[i] plays _voices[i]
     ListenerPose _listener;
+    bool _muted = false;
 
     std::unique_ptr<AudioOutput> _output;  // last, so it stops mixing before the voices go
 };

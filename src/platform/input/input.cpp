@@ -173,7 +173,8 @@ void Input::Simulate(float) {
     const float seconds = _engine->time().unscaledDeltaTime();
     for (std::size_t i = 0; i < std::size(kKeyAxes); ++i)
         _keyAxes[i] = StepAxis(_keyAxes[i], KeyTarget(*this, kKeyAxes[i]), seconds);
-    _eventSystem.Process(_engine->activeScene(), Pointers(), PrimaryPointer(), _windowSize);
+    _eventSystem.Process(_captured ? &_engine->overlay() : _engine->activeScene(), Pointers(), PrimaryPointer(),
+                         _windowSize);
 }
 
 void Input::BeginFrame() {
@@ -300,6 +301,7 @@ float Input::Stick(int axis) const {
 }
 
 float Input::ReadAxis(std::string_view name, bool raw) const {
+    if (_captured) return 0.0f;
     if (auto it = _forcedAxes.find(name); it != _forcedAxes.end()) return it->second;
     for (std::size_t i = 0; i < std::size(kKeyAxes); ++i) {
         const KeyAxis& axis = kKeyAxes[i];
@@ -321,12 +323,12 @@ float Input::ReadAxis(std::string_view name, bool raw) const {
 const Input::ButtonState& Input::Key(std::string_view name) const {
     static constexpr ButtonState kNeverPressed;
     auto it = _keys.find(name);
-    return it == _keys.end() ? kNeverPressed : it->second;
+    return _captured || it == _keys.end() ? kNeverPressed : it->second;
 }
 
 const Input::ButtonState& Input::MouseButton(int button) const {
     static constexpr ButtonState kNoSuchButton;
-    const bool known = button >= 0 && button < static_cast<int>(_mouse.buttons.size());
+    const bool known = !_captured && button >= 0 && button < static_cast<int>(_mouse.buttons.size());
     return known ? _mouse.buttons[static_cast<std::size_t>(button)] : kNoSuchButton;
 }
 

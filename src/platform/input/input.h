@@ -89,6 +89,11 @@ public:
     // Sees every device event as it arrives, before Input handles it (the run's recorder).
     void SetFeedObserver(std::function<void(const SDL_Event&)> observer) { _feedObserver = std::move(observer); }
 
+    // While captured (a full-screen ad is up), pointers go to the engine's overlay and game
+    // code reads no keys, buttons, touches, scrolling or axes.
+    void SetCaptured(bool captured) { _captured = captured; }
+    bool captured() const { return _captured; }
+
     // --- reading, from step 3 of a frame on
     bool GetKey(std::string_view name) const { return Key(name).held; }
     bool GetKeyDown(std::string_view name) const { return Key(name).down; }
@@ -97,8 +102,8 @@ public:
     bool GetMouseButtonDown(int button) const { return MouseButton(button).down; }
     bool GetMouseButtonUp(int button) const { return MouseButton(button).up; }
     Vec2 mousePosition() const { return _mouse.position; }
-    Vec2 mouseScrollDelta() const { return _mouse.scroll; }  // y positive away from the player
-    int touchCount() const { return static_cast<int>(_touches.size()); }
+    Vec2 mouseScrollDelta() const { return _captured ? Vec2{0.0f} : _mouse.scroll; }  // y positive away from the player
+    int touchCount() const { return _captured ? 0 : static_cast<int>(_touches.size()); }
     const Touch& GetTouch(int index) const { return _touches.at(static_cast<std::size_t>(index)).touch; }
     float GetAxis(std::string_view name) const { return ReadAxis(name, false); }
     float GetAxisRaw(std::string_view name) const { return ReadAxis(name, true); }
@@ -178,6 +183,7 @@ private:
     mutable std::vector<std::string> _warnedAxes;  // so a typo in game code warns once, not every frame
     EventSystem _eventSystem;
     std::function<void(const SDL_Event&)> _feedObserver;
+    bool _captured = false;
 };
 
 }  // namespace platform

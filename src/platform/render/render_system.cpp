@@ -364,6 +364,7 @@ void RenderSystem::Draw() {
         BuildScene(*scene);
         BuildUi(*scene);
     }
+    if (const Scene* overlay = _engine->overlayIfMade()) BuildUi(*overlay);
     // Every UI quad samples the one atlas; upload it once it has all this frame added.
     const render::TextureId atlas = _atlas.Sync(*_renderer);
     for (render::UiQuad& quad : _frame.ui) quad.texture = atlas;

@@ -58,6 +58,15 @@ Engine::~Engine() {
     if (_pendingLoad && _pendingLoad->_built && _pendingLoad->_built->future.valid()) _pendingLoad->_built->future.wait();
     if (_active) _active->DestroyAll();
     _active.reset();
+    if (_overlay) _overlay->DestroyAll();
+}
+
+Scene& Engine::overlay() {
+    if (!_overlay) {
+        _overlay = std::make_unique<Scene>(*this, "Overlay", -1);
+        _overlay->Start();
+    }
+    return *_overlay;
 }
 
 Subsystem& Engine::AddSubsystem(std::unique_ptr<Subsystem> subsystem) {

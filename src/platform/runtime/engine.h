@@ -105,6 +105,10 @@ public:
     bool LoadFirstScene(const std::string& name);
     // Builds a scene file without running it; problems go to `errors`.
     std::unique_ptr<Scene> BuildScene(const std::string& name, std::vector<std::string>& errors);
+    // A live UI scene that scene switches leave alone, drawn above the active scene (an ad
+    // plays over a switch); made on first use.
+    Scene& overlay();
+    Scene* overlayIfMade() const { return _overlay.get(); }
 
     // --- objects
     // A new, live object in the active scene (or under `parent`).
@@ -150,6 +154,7 @@ private:
     std::vector<std::unique_ptr<Subsystem>> _subsystems;
 
     std::unique_ptr<Scene> _active;
+    std::unique_ptr<Scene> _overlay;
     std::shared_ptr<SceneLoad> _pendingLoad;
     std::optional<std::string> _pendingImmediate;
 

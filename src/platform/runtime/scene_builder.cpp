@@ -7,11 +7,13 @@
 #include "platform/runtime/registry.h"
 #include "platform/runtime/scene.h"
 #include "platform/runtime/templates.h"
+#include "platform/runtime/wired_event.h"
 
 namespace platform {
 namespace {
 
-constexpr std::array kNodeKeys{"name", "tag", "active", "position", "rotation", "scale", "template", "components", "children"};
+constexpr std::array kNodeKeys{"name",  "tag",        "active",    "position", "rotation",
+                               "scale", "template",   "overrides", "components", "children"};
 
 class FileContext final : public ReadContext {
 public:
@@ -114,6 +116,17 @@ public:
         }
         ReadObjectSettings(node, *object);
 
+        // A placed template's own components take new field values; the template stays as it is.
+        if (node.contains("overrides")) {
+            auto scope = _ctx.At("overrides");
+            const Json& list = node["overrides"];
+            if (!list.is_array() || !node.contains("template")) _ctx.Error("expected an array, on a placed template");
+            else
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    auto item = _ctx.At(i);
+                    OverrideComponent(list[i], *object);
+                }
+        }
         if (node.contains("components")) {
             auto scope = _ctx.At("components");
             const Json& list = node["components"];
@@ -225,6 +238,28 @@ private:
             component.SetEnabled(enabled);
         }
         _pending.push_back({&component, type, &node, _ctx.jsonPath()});
+    }
+
+    void OverrideComponent(const Json& node, GameObject& object) {
+        const TypeInfo* type = node.is_object() && node.contains("type") && node["type"].is_string()
+                                   ? _registry.Find(node["type"].get<std::string>())
+                                   : nullptr;
+        if (!type) {
+            _ctx.Error("an override needs the \"type\" of a known component");
+            return;
+        }
+        Component* component = FindComponentOfType(object, *type);
+        if (!component) {
+            _ctx.Error("the template has no " + type->name + " to override");
+            return;
+        }
+        if (node.contains("enabled")) {
+            auto scope = _ctx.At("enabled");
+            bool enabled = true;
+            Codec<bool>::Read(node["enabled"], enabled, _ctx);
+            component->SetEnabled(enabled);
+        }
+        _pending.push_back({component, type, &node, _ctx.jsonPath()});
     }
 
     FileContext& _ctx;
