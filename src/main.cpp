@@ -84,6 +84,9 @@ int main(int argc, char** argv) {
     std::string safeArea;
     cli.add_option("--safe-area", safeArea, "L,T,R,B: window pixels a notch or rounded corners hide at each edge");
     cli.add_option("--screenshot", screenshots, "T:FILE writes a PNG of the frame drawn at game time T (repeatable)");
+    std::string adSettings;
+    cli.add_option("--ad-network", options.adNetwork, "The ad network: house (default) or scripted:FILE");
+    cli.add_option("--ad-settings", adSettings, "The ad settings file (default: assets/ads/settings.json)");
     cli.add_flag("--stats", options.stats, "At exit, print frame CPU time (mean, 99th percentile), draw calls and triangles");
     try {
         cli.parse(argc, argv);
@@ -133,6 +136,7 @@ int main(int argc, char** argv) {
     options.prefsFile = prefs;
     options.inputFile = input;
     options.recordFile = record;
+    options.adSettings = adSettings;
 
     platform::ComponentRegistry registry;
     Kelvaro::RegisterAllComponents(registry);

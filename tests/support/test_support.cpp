@@ -59,6 +59,13 @@ HeadlessGame::HeadlessGame(GameSetup setup) : _prefsFile(_dir / "prefs.db") {
         options.inputFile = _dir / "input.txt";
         WriteFile(options.inputFile, setup.input);
     }
+    options.adSettings = setup.adSettings.empty() ? AssetsDir() / "ads" / "settings.json" : setup.adSettings;
+    if (setup.adNetwork == "house") {
+        options.adNetwork = "house";
+    } else {
+        WriteFile(_dir / "ads.txt", setup.adNetwork == "scripted" ? setup.adScript : std::string{});
+        options.adNetwork = "scripted:" + (_dir / "ads.txt").string();
+    }
     _host = std::make_unique<platform::Host>(options, _registry, _out, _err);
     _booted = _host->Boot();
 }

@@ -39,6 +39,11 @@ struct GameSetup {
     std::string scene;                  // empty: build position 0
     std::vector<std::string> setPrefs;  // as --set-pref
     std::string input;                  // scripted input text, as --input
+    // The ad network: "house", "scripted" (playing `adScript`), or empty for a scripted
+    // network that answers nothing, so a test meets ads only when it asks for them.
+    std::string adNetwork;
+    std::string adScript;
+    std::filesystem::path adSettings;  // empty: the game's own settings
     // Extra component types (test probes) beside the game's own.
     std::function<void(platform::ComponentRegistry&)> registerExtra;
 };

@@ -9,11 +9,13 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/ads/ad_service.h"
 #include "platform/app/application.h"
 #include "platform/app/input_script.h"
 #include "platform/app/log.h"
 #include "platform/app/recording.h"
 #include "platform/app/pref_assignment.h"
+#include "platform/app/real_time_delays.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/components/physics_system.h"
 #include "platform/input/input.h"
@@ -49,6 +51,27 @@ Host::Host(HostOptions options, const ComponentRegistry& registry, std::ostream&
 Host::~Host() {
     if (_parts) _recording->Finish();
 }
+
+namespace {
+
+// The wall-clock delays and the ad network; false with a message on `err` when the choice is bad.
+bool AddAdvertising(Engine& engine, const HostOptions& options, std::ostream& err) {
+    const bool fixedClock = options.headless || options.fixedStep;
+    engine.AddSubsystem(std::make_unique<RealTimeDelays>(
+        engine, fixedClock ? RealTimeDelays::Clock::Engine : RealTimeDelays::Clock::Wall));
+    const std::filesystem::path settings =
+        options.adSettings.empty() ? options.assets / "ads" / "settings.json" : options.adSettings;
+    std::string error;
+    auto service = ads::MakeAdService(engine, options.adNetwork, settings, error);
+    if (!service) {
+        err << error << '\n';
+        return false;
+    }
+    engine.AddSubsystem(std::move(service));
+    return true;
+}
+
+}  // namespace
 
 Engine& Host::engine() { return _parts->engine; }
 PreferenceStore& Host::prefs() { return _parts->prefs; }
@@ -116,6 +139,7 @@ bool Host::Boot() {
         if (!input.EnableGamepads(error)) engine.log().Warning("Gamepads are unavailable: " + error);
     }
     engine.AddSubsystem(std::make_unique<PhysicsSystem>());
+    if (!AddAdvertising(engine, _options, *_err)) return false;
     const std::string first = !_options.scene.empty()             ? _options.scene
                               : engine.buildScenes().empty() ? std::string{}
                                                              : engine.buildScenes().front();

@@ -45,6 +45,9 @@ struct HostOptions {
     bool fixedStep = false;
     std::vector<std::pair<double, std::filesystem::path>> screenshots;  // game time, PNG file
     bool stats = false;  // frame CPU time, draw calls and triangles, printed at exit
+    // The ad network: "house" or "scripted:FILE"; its settings file (empty: assets/ads/settings.json).
+    std::string adNetwork = "house";
+    std::filesystem::path adSettings;
 };
 
 class Host {
