@@ -55,8 +55,10 @@ Host::~Host() {
 namespace {
 
 // The wall-clock delays and the ad network; false with a message on `err` when the choice is bad.
-bool AddAdvertising(Engine& engine, const HostOptions& options, std::ostream& err) {
-    const bool fixedClock = options.headless || options.fixedStep;
+// A run that must repeat (fixed frame time, a recording or its replay) counts delays on the
+// engine's real-time clock rather than the wall's.
+bool AddAdvertising(Engine& engine, const HostOptions& options, bool repeatable, std::ostream& err) {
+    const bool fixedClock = repeatable || options.headless || options.fixedStep;
     engine.AddSubsystem(std::make_unique<RealTimeDelays>(
         engine, fixedClock ? RealTimeDelays::Clock::Engine : RealTimeDelays::Clock::Wall));
     const std::filesystem::path settings =
@@ -139,7 +141,7 @@ bool Host::Boot() {
         if (!input.EnableGamepads(error)) engine.log().Warning("Gamepads are unavailable: " + error);
     }
     engine.AddSubsystem(std::make_unique<PhysicsSystem>());
-    if (!AddAdvertising(engine, _options, *_err)) return false;
+    if (!AddAdvertising(engine, _options, _recording->replay() || !_options.recordFile.empty(), *_err)) return false;
     const std::string first = !_options.scene.empty()             ? _options.scene
                               : engine.buildScenes().empty() ? std::string{}
                                                              : engine.buildScenes().front();
