@@ -55,6 +55,7 @@ HeadlessGame::HeadlessGame(GameSetup setup) : _prefsFile(_dir / "prefs.db") {
     options.scene = setup.scene;
     options.prefsFile = _prefsFile;
     options.setPrefs = setup.setPrefs;
+    options.stats = setup.stats;
     if (!setup.input.empty()) {
         options.inputFile = _dir / "input.txt";
         WriteFile(options.inputFile, setup.input);

@@ -44,6 +44,7 @@ struct GameSetup {
     std::string adNetwork;
     std::string adScript;
     std::filesystem::path adSettings;  // empty: the game's own settings
+    bool stats = false;  // as --stats: every frame builds its draw list and counts it
     // Extra component types (test probes) beside the game's own.
     std::function<void(platform::ComponentRegistry&)> registerExtra;
 };

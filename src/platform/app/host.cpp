@@ -114,6 +114,7 @@ bool Host::Boot() {
     try {
         DisplayOptions display;
         display.headless = _options.headless;
+        display.countDraws = _options.stats;
         display.width = _options.windowWidth;
         display.height = _options.windowHeight;
         display.fullscreen = _options.fullscreen;

@@ -1,6 +1,7 @@
 #include "platform/render/camera.h"
 
 #include "platform/input/input.h"
+#include "platform/render/components.h"
 #include "platform/render/render_system.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/scene.h"
@@ -17,6 +18,9 @@ void Camera::Reflect(TypeBuilder<Camera>& type) {
         .Field("backgroundColor", &Camera::backgroundColor)
         .Field("viewport", &Camera::viewport);
 }
+
+void Camera::OnEnable() { NoteRenderChange(*this); }
+void Camera::OnDisable() { NoteRenderChange(*this); }
 
 Camera* Camera::main(const Scene& scene) {
     for (GameObject* o : scene.FindGameObjectsWithTag("MainCamera"))

@@ -9,6 +9,8 @@ class Camera : public Component {
 public:
     static constexpr std::string_view TypeName = "Camera";
     static void Reflect(TypeBuilder<Camera>& type);
+    void OnEnable() override;
+    void OnDisable() override;
 
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClipPlane = 0.3f;

@@ -2,6 +2,7 @@
 
 #include "platform/render/camera.h"
 #include "platform/render/effects.h"
+#include "platform/render/render_system.h"
 
 namespace platform {
 
@@ -30,6 +31,19 @@ void Codec<MeshSource>::Read(const Json& v, MeshSource& out, ReadContext& ctx) {
 }
 
 Json Codec<MeshSource>::Write(const MeshSource& m) { return m.model.empty() ? m.shape : Json(m.model); }
+
+void NoteRenderChange(const Component& component) {
+    if (RenderSystem* display = component.engine().subsystem<RenderSystem>()) display->MarkSceneChanged();
+}
+
+void MeshRenderer::OnEnable() { NoteRenderChange(*this); }
+void MeshRenderer::OnDisable() { NoteRenderChange(*this); }
+void Light::OnEnable() { NoteRenderChange(*this); }
+void Light::OnDisable() { NoteRenderChange(*this); }
+void Projector::OnEnable() { NoteRenderChange(*this); }
+void Projector::OnDisable() { NoteRenderChange(*this); }
+void RenderSettings::OnEnable() { NoteRenderChange(*this); }
+void RenderSettings::OnDisable() { NoteRenderChange(*this); }
 
 Material* MeshRenderer::material(int index) {
     const std::size_t slot = index < 0 ? 0 : static_cast<std::size_t>(index);

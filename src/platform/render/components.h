@@ -1,7 +1,8 @@
 #pragma once
 // What the 3D view is made of, as scene data: mesh renderers with material
 // slots, the sun, projectors (a car's neon underglow), particle systems and the
-// scene's render settings. The renderer subsystem reads these each frame.
+// scene's render settings. The renderer subsystem gathers them when one is enabled or
+// disabled, and reads what can change each frame.
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,12 +40,16 @@ class MeshRenderer : public Component {
 public:
     static constexpr std::string_view TypeName = "MeshRenderer";
     static void Reflect(TypeBuilder<MeshRenderer>& type);
+    void OnEnable() override;
+    void OnDisable() override;
 
     MeshSource mesh;
     std::vector<Material> materials{Material{}};  // one slot per glTF part; shapes use slot 0
     bool castShadows = true;
     bool receiveShadows = true;
-    bool isStatic = false;  // never moves: batched with its kind
+    // Never moves: batched with its kind, and drawn from data gathered when it was enabled
+    // (a move is still noticed; its mesh and materials are read again on re-enabling).
+    bool isStatic = false;
 
     // Slot `index`, or slot 0 for -1; null when out of range.
     Material* material(int index = 0);
@@ -55,6 +60,8 @@ class Light : public Component {
 public:
     static constexpr std::string_view TypeName = "Light";
     static void Reflect(TypeBuilder<Light>& type);
+    void OnEnable() override;
+    void OnDisable() override;
     Color color{1.0f, 0.96f, 0.88f, 1.0f};
     float intensity = 1.0f;
     bool shadows = true;
@@ -66,6 +73,8 @@ class Projector : public Component {
 public:
     static constexpr std::string_view TypeName = "Projector";
     static void Reflect(TypeBuilder<Projector>& type);
+    void OnEnable() override;
+    void OnDisable() override;
     Material material;
     Vec3 size{2.0f, 1.0f, 4.0f};
 };
@@ -75,6 +84,8 @@ class RenderSettings : public Component {
 public:
     static constexpr std::string_view TypeName = "RenderSettings";
     static void Reflect(TypeBuilder<RenderSettings>& type);
+    void OnEnable() override;
+    void OnDisable() override;
     Color ambient{0.35f, 0.38f, 0.45f, 1.0f};
     bool fog = false;
     Color fogColor{0.7f, 0.75f, 0.8f, 1.0f};
@@ -83,5 +94,8 @@ public:
 };
 
 void RegisterRenderComponents(ComponentRegistry& registry);
+
+// Tells the render subsystem, if there is one, that what it draws changed.
+void NoteRenderChange(const Component& component);
 
 }  // namespace platform

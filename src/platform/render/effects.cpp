@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/components.h"
 #include "platform/runtime/engine.h"
 
 namespace platform {
@@ -68,6 +69,9 @@ void ParticleSystem::Emit(int count) {
         _particles.push_back({origin, rotation * local * speed * (0.6f + 0.4f * Random()), 0.0f});
     }
 }
+
+void ParticleSystem::OnEnable() { NoteRenderChange(*this); }
+void ParticleSystem::OnDisable() { NoteRenderChange(*this); }
 
 void ParticleSystem::Update() {
     const float dt = engine().time().deltaTime();

@@ -55,6 +55,8 @@ public:
     const std::vector<Live>& particles() const { return _particles; }
 
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
 
 private:

@@ -52,7 +52,8 @@ std::vector<std::filesystem::path> FontCandidates(const std::filesystem::path& a
 RenderSystem::RenderSystem(Engine& engine, const DisplayOptions& options)
     : _engine(&engine),
       _windowSize(static_cast<float>(options.width), static_cast<float>(options.height)),
-      _atlas(!options.headless) {
+      _atlas(!options.headless),
+      _countDraws(options.countDraws) {
     if (options.headless) {
         _renderer = std::make_unique<render::NullRenderer>();
         _drawableSize = _windowSize;
@@ -99,29 +100,28 @@ void RenderSystem::Poll() {
 }
 
 const std::vector<RenderSystem::ModelPart>& RenderSystem::Mesh(const MeshSource& source) {
-    const std::string key = source.model.empty() ? source.shape.dump() : "model:" + source.model;
-    auto it = _meshes.find(key);
-    if (it != _meshes.end()) return it->second;
-    std::vector<ModelPart> parts;
-    if (const auto* box = source.desc ? std::get_if<render::BoxShape>(&*source.desc) : nullptr) {
-        // Every box is the one unit box, scaled: boxes of any size then share an instanced draw.
-        auto unit = _meshes.find("unit box");
-        if (unit == _meshes.end()) {
-            const render::MeshId mesh = _renderer->UploadMesh(render::BuildShape(render::BoxShape{Vec3{1.0f}}));
-            unit = _meshes.emplace("unit box", std::vector<ModelPart>{{mesh, Color{1.0f}, Mat4{1.0f}}}).first;
+    if (source.desc) {
+        auto it = _shapeMeshes.find(*source.desc);
+        if (it != _shapeMeshes.end()) return it->second;
+        std::vector<ModelPart> parts;
+        if (const auto* box = std::get_if<render::BoxShape>(&*source.desc)) {
+            // Every box is the one unit box, scaled: boxes of any size then share an instanced draw.
+            if (!_unitBox) _unitBox = _renderer->UploadMesh(render::BuildShape(render::BoxShape{Vec3{1.0f}}));
+            parts.push_back({*_unitBox, Color{1.0f}, glm::scale(Mat4{1.0f}, box->size)});
+        } else {
+            parts.push_back({_renderer->UploadMesh(render::BuildShape(*source.desc)), Color{1.0f}, Mat4{1.0f}});
         }
-        parts = unit->second;
-        parts.front().transform = glm::scale(Mat4{1.0f}, box->size);
-    } else if (source.desc) {
-        parts.push_back({_renderer->UploadMesh(render::BuildShape(*source.desc)), Color{1.0f}, Mat4{1.0f}});
-    } else if (!source.model.empty()) {
-        std::string error;
-        if (auto model = render::LoadGltf(_engine->assets() / source.model, error))
-            for (const auto& part : model->parts)
-                parts.push_back({_renderer->UploadMesh(part.mesh), part.baseColor, part.transform});
-        else _engine->log().Warning("Cannot load model " + source.model + ": " + error);
+        return _shapeMeshes.emplace(*source.desc, std::move(parts)).first->second;
     }
-    return _meshes.emplace(key, std::move(parts)).first->second;
+    auto it = _modelMeshes.find(source.model);
+    if (it != _modelMeshes.end()) return it->second;
+    std::vector<ModelPart> parts;
+    std::string error;
+    if (auto model = render::LoadGltf(_engine->assets() / source.model, error))
+        for (const auto& part : model->parts)
+            parts.push_back({_renderer->UploadMesh(part.mesh), part.baseColor, part.transform});
+    else _engine->log().Warning("Cannot load model " + source.model + ": " + error);
+    return _modelMeshes.emplace(source.model, std::move(parts)).first->second;
 }
 
 const RenderSystem::Texture& RenderSystem::SpriteTexture(const std::string& sprite, Vec2 pixelSize) {
@@ -216,61 +216,122 @@ const render::Font* RenderSystem::FontFor(bool bold) {
     return _fonts[i] ? &*_fonts[i] : nullptr;
 }
 
-void RenderSystem::BuildScene(const Scene& scene) {
-    const RenderSettings* settings = scene.FindObjectOfType<RenderSettings>();
-    if (settings && settings->enabled()) {
-        _frame.ambient = Vec3(settings->ambient);
-        _frame.fog = {settings->fog, Vec3(settings->fogColor), settings->fogStart, settings->fogEnd};
-    }
-    bool haveSun = false;
-    std::vector<const Camera*> cameras;
+void RenderSystem::Gather(const Scene& scene) {
+    _sceneChanged = false;
+    _static.clear();
+    _dynamic.clear();
+    _lights.clear();
+    _projectors.clear();
+    _particles.clear();
+    _cameras.clear();
+    _settings = nullptr;
     scene.Visit([&](GameObject& o) {
         if (!o.activeInHierarchy()) return true;
         for (const auto& c : o.components()) {
             if (!c->enabled()) continue;
             if (auto* mesh = dynamic_cast<MeshRenderer*>(c.get()); mesh && !mesh->mesh.empty()) {
-                const Mat4 world = o.transform().localToWorldMatrix();
-                const auto& parts = Mesh(mesh->mesh);
-                for (std::size_t i = 0; i < parts.size(); ++i) {
-                    const Material* material = mesh->material(static_cast<int>(i));
-                    if (!material) material = mesh->material(0);
-                    if (!material) continue;
-                    const render::TextureId texture =
-                        material->texture.empty() ? render::TextureId{} : SpriteTexture(material->texture, {256, 256}).id;
-                    render::MeshInstance instance{parts[i].mesh, world * parts[i].transform, ToRender(*material, texture),
-                                                  mesh->castShadows, mesh->isStatic};
-                    if (!mesh->mesh.model.empty()) instance.material.color *= parts[i].baseColor;
-                    _frame.meshes.push_back(instance);
-                }
-            } else if (auto* light = dynamic_cast<Light*>(c.get()); light && !haveSun) {
-                haveSun = true;
-                _frame.sun.direction = o.transform().forward();
-                _frame.sun.color = Vec3(light->color);
-                _frame.sun.intensity = light->intensity;
-                _frame.sun.shadows = light->shadows;
-            } else if (auto* projector = dynamic_cast<Projector*>(c.get())) {
-                render::Projector p;
-                p.world = o.transform().localToWorldMatrix();
-                p.size = projector->size;
-                p.color = projector->material.color;
-                _frame.projectors.push_back(p);
-            } else if (auto* particles = dynamic_cast<ParticleSystem*>(c.get()); particles && particles->particleCount()) {
-                render::ParticleSystem system;
-                system.blend = particles->additive ? render::Blend::Additive : render::Blend::Alpha;
-                for (const auto& p : particles->particles()) {
-                    const float t = std::clamp(p.age / std::max(particles->lifetime, 1e-3f), 0.0f, 1.0f);
-                    system.particles.push_back({p.position, glm::mix(particles->startSize, particles->endSize, t),
-                                                glm::mix(particles->startColor, particles->endColor, t)});
-                }
-                _frame.particles.push_back(std::move(system));
-            } else if (auto* camera = dynamic_cast<Camera*>(c.get())) {
-                cameras.push_back(camera);
+                (mesh->isStatic ? _static : _dynamic).push_back({mesh, &Mesh(mesh->mesh)});
+            } else if (const auto* light = dynamic_cast<const Light*>(c.get())) {
+                _lights.push_back(light);
+            } else if (const auto* projector = dynamic_cast<const Projector*>(c.get())) {
+                _projectors.push_back(projector);
+            } else if (const auto* particles = dynamic_cast<const ParticleSystem*>(c.get())) {
+                _particles.push_back(particles);
+            } else if (const auto* camera = dynamic_cast<const Camera*>(c.get())) {
+                _cameras.push_back(camera);
+            } else if (const auto* settings = dynamic_cast<const RenderSettings*>(c.get()); settings && !_settings) {
+                _settings = settings;
             }
         }
         return true;
     });
+    _frame.meshes.clear();
+    _frame.staticCount = 0;
+    for (Drawn& drawn : _static) {
+        drawn.first = static_cast<std::uint32_t>(_frame.meshes.size());
+        drawn.poseStamp = drawn.renderer->transform().worldPoseStamp();
+        AddInstances(drawn);
+    }
+    _frame.staticCount = static_cast<std::uint32_t>(_frame.meshes.size());
+    _frame.staticVersion = ++_staticVersion;
+}
+
+// Appends the renderer's instances, or rewrites them in place for a static one already placed.
+void RenderSystem::AddInstances(Drawn& drawn) {
+    const MeshRenderer& mesh = *drawn.renderer;
+    const Mat4 world = mesh.transform().localToWorldMatrix();
+    const std::vector<ModelPart>& parts = *drawn.parts;
+    std::size_t at = drawn.first;
+    const bool inPlace = mesh.isStatic && at < _frame.staticCount;
+    drawn.textures.resize(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Material* material = drawn.renderer->material(static_cast<int>(i));
+        if (!material) material = drawn.renderer->material(0);
+        if (!material) continue;
+        // Looked up again only when the material's texture changed.
+        auto& [name, texture] = drawn.textures[i];
+        if (name != material->texture || (!texture && !name.empty())) {
+            name = material->texture;
+            texture = name.empty() ? render::TextureId{} : SpriteTexture(name, {256, 256}).id;
+        }
+        render::MeshInstance instance{parts[i].mesh, world * parts[i].transform, ToRender(*material, texture),
+                                      mesh.castShadows, mesh.isStatic};
+        if (!mesh.mesh.model.empty()) instance.material.color *= parts[i].baseColor;
+        if (inPlace) _frame.meshes[at++] = instance;
+        else _frame.meshes.push_back(instance);
+    }
+}
+
+void RenderSystem::BuildScene() {
+    if (_settings && _settings->enabled()) {
+        _frame.ambient = Vec3(_settings->ambient);
+        _frame.fog = {_settings->fog, Vec3(_settings->fogColor), _settings->fogStart, _settings->fogEnd};
+    } else {
+        _frame.ambient = render::Frame{}.ambient;
+        _frame.fog = {};
+    }
+    // A static renderer that moved after all is placed again.
+    for (Drawn& drawn : _static) {
+        const std::uint64_t stamp = drawn.renderer->transform().worldPoseStamp();
+        if (stamp == drawn.poseStamp) continue;
+        drawn.poseStamp = stamp;
+        AddInstances(drawn);
+        _frame.staticVersion = ++_staticVersion;
+    }
+    _frame.meshes.resize(_frame.staticCount);
+    for (Drawn& drawn : _dynamic) AddInstances(drawn);
+
+    _frame.sun = {};
+    if (!_lights.empty()) {
+        const Light& light = *_lights.front();
+        _frame.sun.direction = light.transform().forward();
+        _frame.sun.color = Vec3(light.color);
+        _frame.sun.intensity = light.intensity;
+        _frame.sun.shadows = light.shadows;
+    }
+    _frame.projectors.clear();
+    for (const Projector* projector : _projectors) {
+        render::Projector p;
+        p.world = projector->transform().localToWorldMatrix();
+        p.size = projector->size;
+        p.color = projector->material.color;
+        _frame.projectors.push_back(p);
+    }
+    _frame.particles.clear();
+    for (const ParticleSystem* particles : _particles) {
+        if (!particles->particleCount()) continue;
+        render::ParticleSystem system;
+        system.blend = particles->additive ? render::Blend::Additive : render::Blend::Alpha;
+        for (const auto& p : particles->particles()) {
+            const float t = std::clamp(p.age / std::max(particles->lifetime, 1e-3f), 0.0f, 1.0f);
+            system.particles.push_back({p.position, glm::mix(particles->startSize, particles->endSize, t),
+                                        glm::mix(particles->startColor, particles->endColor, t)});
+        }
+        _frame.particles.push_back(std::move(system));
+    }
+    _frame.cameras.clear();
     const float aspect = _drawableSize.x / std::max(_drawableSize.y, 1.0f);
-    for (const Camera* camera : cameras) {
+    for (const Camera* camera : _cameras) {
         const Transform& t = camera->gameObject().transform();
         render::Camera view;
         view.position = t.position();
@@ -358,20 +419,27 @@ void RenderSystem::BuildUi(const Scene& scene) {
 }
 
 void RenderSystem::Draw() {
-    _frame = render::Frame{};
-    _frame.size = glm::ivec2(_drawableSize);
-    if (const Scene* scene = _engine->activeScene()) {
-        BuildScene(*scene);
-        BuildUi(*scene);
+    const Scene* scene = _engine->activeScene();
+    if (_window || _countDraws || !_screenshots.empty()) {
+        _frame.size = glm::ivec2(_drawableSize);
+        _frame.ui.clear();
+        if (scene) {
+            if (_sceneChanged) Gather(*scene);
+            BuildScene();
+            BuildUi(*scene);
+        } else {
+            _frame = render::Frame{};
+            _frame.size = glm::ivec2(_drawableSize);
+        }
+        if (const Scene* overlay = _engine->overlayIfMade()) BuildUi(*overlay);
+        // Every UI quad samples the one atlas; upload it once it has all this frame added.
+        const render::TextureId atlas = _atlas.Sync(*_renderer);
+        for (render::UiQuad& quad : _frame.ui) quad.texture = atlas;
+        _renderer->Render(_frame);
+        TakeScreenshots();
+        if (_window) _window->SwapBuffers();
     }
-    if (const Scene* overlay = _engine->overlayIfMade()) BuildUi(*overlay);
-    // Every UI quad samples the one atlas; upload it once it has all this frame added.
-    const render::TextureId atlas = _atlas.Sync(*_renderer);
-    for (render::UiQuad& quad : _frame.ui) quad.texture = atlas;
-    _renderer->Render(_frame);
-    TakeScreenshots();
-    if (_window) _window->SwapBuffers();
-    if (const Scene* scene = _engine->activeScene(); scene && scene != _shownScene) {
+    if (scene && scene != _shownScene) {
         _shownScene = scene;
         _engine->trace().Event(_engine->time(), "first-frame " + scene->name());
     }
@@ -379,6 +447,15 @@ void RenderSystem::Draw() {
 
 void RenderSystem::SceneUnloading(Scene& scene) {
     if (&scene == _shownScene) _shownScene = nullptr;
+    // Nothing of the old scene may be touched again.
+    _sceneChanged = true;
+    _static.clear();
+    _dynamic.clear();
+    _lights.clear();
+    _projectors.clear();
+    _particles.clear();
+    _cameras.clear();
+    _settings = nullptr;
 }
 
 void RenderSystem::TakeScreenshots() {

@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/render/font.h"
 #include "platform/render/renderer.h"
+#include "platform/render/shapes.h"
 #include "platform/render/ui_atlas.h"
 #include "platform/runtime/engine.h"
 
@@ -19,9 +21,18 @@ namespace platform {
 
 class Window;
 struct UiElement;
+class Camera;
+class Light;
+class MeshRenderer;
+class ParticleSystem;
+class Projector;
+class RenderSettings;
 
 struct DisplayOptions {
     bool headless = true;  // no window and no GPU: a renderer that only counts
+    // Headless runs build each frame's draw list only when this is set (statistics) or a
+    // picture is due; a window always draws.
+    bool countDraws = false;
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
@@ -43,6 +54,9 @@ public:
     Vec2 windowSize() const { return _windowSize; }
     render::Stats lastStats() const { return _renderer->LastFrameStats(); }
     bool hasWindow() const { return _window != nullptr; }
+    // Render components call this when they are enabled or disabled: what the frame is made of
+    // is gathered again before the next draw.
+    void MarkSceneChanged() { _sceneChanged = true; }
 
 private:
     struct Texture {
@@ -55,7 +69,18 @@ private:
         Color baseColor;
         Mat4 transform;
     };
-    void BuildScene(const Scene& scene);
+    // A mesh renderer's instances in _frame.meshes.
+    struct Drawn {
+        MeshRenderer* renderer;
+        const std::vector<ModelPart>* parts;
+        std::uint32_t first = 0;     // static ones: where its instances sit
+        std::uint64_t poseStamp = 0;  // static ones: the world pose stamp they were placed at
+        std::vector<std::pair<std::string, render::TextureId>> textures;  // per part, as last looked up
+    };
+    // Walks the scene for what it draws: static instances go into the frame once.
+    void Gather(const Scene& scene);
+    void AddInstances(Drawn& drawn);
+    void BuildScene();
     void BuildUi(const Scene& scene);
     void AddText(const UiElement& e);
     const std::vector<ModelPart>& Mesh(const struct MeshSource& source);
@@ -73,9 +98,20 @@ private:
     Vec2 _windowSize;
     Vec2 _drawableSize;
     render::Frame _frame;
-    std::map<std::string, std::vector<ModelPart>> _meshes;
+    bool _sceneChanged = true;
+    std::uint64_t _staticVersion = 0;
+    std::vector<Drawn> _static, _dynamic;
+    std::vector<const Light*> _lights;
+    std::vector<const Projector*> _projectors;
+    std::vector<const ParticleSystem*> _particles;
+    std::vector<const Camera*> _cameras;
+    const RenderSettings* _settings = nullptr;
+    std::unordered_map<render::ShapeDesc, std::vector<ModelPart>, render::ShapeHash> _shapeMeshes;
+    std::map<std::string, std::vector<ModelPart>> _modelMeshes;
+    std::optional<render::MeshId> _unitBox;
     std::map<std::string, Texture> _textures;
     render::UiAtlas _atlas;
+    bool _countDraws;
     std::map<std::string, Vec4> _slices;  // 9-slice insets of atlas sprites
     std::optional<render::Font> _fonts[2];
     bool _fontsTried[2] = {false, false};

@@ -453,6 +453,18 @@ struct ShapeBuilder {
 
 MeshData BuildShape(const ShapeDesc& desc) { return std::visit(ShapeBuilder{}, desc); }
 
+std::size_t ShapeHash::operator()(const ShapeDesc& desc) const {
+    // Every shape is a few floats and ints without padding: hash the bytes (FNV-1a).
+    return std::visit(
+        [&](const auto& shape) {
+            std::size_t hash = 14695981039346656037ull ^ desc.index();
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&shape);
+            for (std::size_t i = 0; i < sizeof shape; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+            return hash;
+        },
+        desc);
+}
+
 std::optional<ShapeDesc> ParseShapeDesc(const nlohmann::json& json, std::string& error) {
     if (!json.is_object() || !json.contains("shape") || !json["shape"].is_string()) {
         error = "a shape must be an object naming its \"shape\", such as {\"shape\":\"box\",\"size\":[1,1,1]}";

@@ -23,6 +23,7 @@ namespace platform::render {
 
 struct BoxShape {
     glm::vec3 size{1.0f};
+    friend bool operator==(const BoxShape&, const BoxShape&) = default;
 };
 
 // A box whose edges and corners are rounded with `radius` (at most half the smallest side);
@@ -31,6 +32,7 @@ struct RoundedBoxShape {
     glm::vec3 size{1.0f};
     float radius = 0.1f;
     int segments = 3;
+    friend bool operator==(const RoundedBoxShape&, const RoundedBoxShape&) = default;
 };
 
 // Axis Y.
@@ -38,6 +40,7 @@ struct CylinderShape {
     float radius = 0.5f;
     float height = 1.0f;
     int segments = 24;
+    friend bool operator==(const CylinderShape&, const CylinderShape&) = default;
 };
 
 // A tyre on axis X with a slightly inset hub on both sides.
@@ -45,12 +48,14 @@ struct WheelShape {
     float radius = 0.35f;
     float width = 0.25f;
     int segments = 24;
+    friend bool operator==(const WheelShape&, const WheelShape&) = default;
 };
 
 struct SphereShape {
     float radius = 0.5f;
     int rings = 12;
     int segments = 24;
+    friend bool operator==(const SphereShape&, const SphereShape&) = default;
 };
 
 // Axis Y, apex up.
@@ -58,11 +63,13 @@ struct ConeShape {
     float radius = 0.5f;
     float height = 1.0f;
     int segments = 24;
+    friend bool operator==(const ConeShape&, const ConeShape&) = default;
 };
 
 // A single quad facing +Y; size is x by z.
 struct PlaneShape {
     glm::vec2 size{1.0f};
+    friend bool operator==(const PlaneShape&, const PlaneShape&) = default;
 };
 
 // A flat disc on axis Z (faces towards -Z and +Z) with a raised rim on both faces.
@@ -70,6 +77,7 @@ struct CoinShape {
     float radius = 0.5f;
     float thickness = 0.1f;
     int segments = 32;
+    friend bool operator==(const CoinShape&, const CoinShape&) = default;
 };
 
 // A flat extruded arrow pointing +Z: length along Z, width along X, thickness along Y.
@@ -77,10 +85,16 @@ struct ArrowShape {
     float length = 1.0f;
     float width = 0.5f;
     float thickness = 0.1f;
+    friend bool operator==(const ArrowShape&, const ArrowShape&) = default;
 };
 
 using ShapeDesc = std::variant<BoxShape, RoundedBoxShape, CylinderShape, WheelShape, SphereShape, ConeShape, PlaneShape,
                                CoinShape, ArrowShape>;
+
+// Hashes a shape's parameters, so built meshes can be looked up by what they were built from.
+struct ShapeHash {
+    std::size_t operator()(const ShapeDesc& desc) const;
+};
 
 // Out-of-range parameters are clamped (at least 3 segments, radius at most half a side), so
 // code-built shapes never fail; ParseShapeDesc is where bad data is reported.

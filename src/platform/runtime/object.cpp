@@ -30,7 +30,16 @@ void Transform::SetParent(Transform* parent, bool keepWorldPose) {
         for (int axis = 0; axis < 3; ++axis)
             if (parentScale[axis] != 0.0f) _localScale[axis] = worldScale[axis] / parentScale[axis];
     }
+    Touch();
     _owner->RefreshActive();
+}
+
+void Transform::Touch() { _poseStamp = _owner->scene().NextPoseStamp(); }
+
+std::uint64_t Transform::worldPoseStamp() const {
+    std::uint64_t stamp = _poseStamp;
+    for (const Transform* t = _parent; t; t = t->_parent) stamp = std::max(stamp, t->_poseStamp);
+    return stamp;
 }
 
 Transform* Transform::Find(std::string_view path) const {
@@ -75,11 +84,11 @@ Quat Transform::rotation() const { return _parent ? _parent->rotation() * _local
 Vec3 Transform::lossyScale() const { return _parent ? _parent->lossyScale() * _localScale : _localScale; }
 
 void Transform::SetPosition(const Vec3& world) {
-    _localPosition = _parent ? _parent->InverseTransformPoint(world) : world;
+    SetLocalPosition(_parent ? _parent->InverseTransformPoint(world) : world);
 }
 
 void Transform::SetRotation(const Quat& world) {
-    _localRotation = glm::normalize(_parent ? glm::inverse(_parent->rotation()) * world : world);
+    SetLocalRotation(_parent ? glm::inverse(_parent->rotation()) * world : world);
 }
 
 void Transform::SetPositionAndRotation(const Vec3& world, const Quat& worldRotation) {

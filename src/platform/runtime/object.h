@@ -49,11 +49,27 @@ public:
     const Vec3& localPosition() const { return _localPosition; }
     const Quat& localRotation() const { return _localRotation; }
     const Vec3& localScale() const { return _localScale; }
-    void SetLocalPosition(const Vec3& p) { _localPosition = p; }
-    void SetLocalRotation(const Quat& r) { _localRotation = glm::normalize(r); }
-    void SetLocalScale(const Vec3& s) { _localScale = s; }
+    void SetLocalPosition(const Vec3& p) {
+        _localPosition = p;
+        Touch();
+    }
+    void SetLocalRotation(const Quat& r) {
+        _localRotation = glm::normalize(r);
+        Touch();
+    }
+    void SetLocalScale(const Vec3& s) {
+        _localScale = s;
+        Touch();
+    }
     Vec3 localEulerAngles() const { return EulerFromQuat(_localRotation); }
-    void SetLocalEulerAngles(const Vec3& degrees) { _localRotation = QuatFromEuler(degrees); }
+    void SetLocalEulerAngles(const Vec3& degrees) {
+        _localRotation = QuatFromEuler(degrees);
+        Touch();
+    }
+
+    // The latest change to the local pose or the parent of this transform or any of its
+    // ancestors, on a clock of its scene: while it stays the same, so does the world pose.
+    std::uint64_t worldPoseStamp() const;
 
     Vec3 position() const;
     Quat rotation() const;
@@ -84,8 +100,10 @@ private:
     friend class GameObject;
     friend class Scene;
     Mat4 LocalMatrix() const;
+    void Touch();
 
     GameObject* _owner;
+    std::uint64_t _poseStamp = 0;
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
     Vec3 _localPosition{0.0f};

@@ -45,6 +45,7 @@ private:
     friend class Engine;
     friend class Transform;
     void AddRoot(Transform& t) { _roots.push_back(&t); }
+    std::uint64_t NextPoseStamp() { return ++_poseClock; }
     void RemoveRoot(Transform& t);
     // Makes the scene live: creation and enabled steps of every active object.
     void Start();
@@ -60,6 +61,7 @@ private:
     bool _live = false;
     std::vector<Transform*> _roots;
     std::vector<std::unique_ptr<GameObject>> _objects;
+    std::uint64_t _poseClock = 0;  // stamps of transform changes
 };
 
 template <class T>

@@ -169,6 +169,7 @@ void PhysicsSystem::BuildOwn(Collider& collider, Rigidbody* rider) {
     body.colliders = {&collider};
     body.position = t.position();
     body.rotation = t.rotation();
+    body.poseStamp = t.worldPoseStamp();
     physics::BodyDesc desc;
     desc.shapes = {collider.Shape(t.lossyScale())};
     desc.position = body.position;
@@ -202,6 +203,7 @@ void PhysicsSystem::BuildCompound(Rigidbody& rigidbody) {
     body.offset = rigidbody.centerOfMass * t.lossyScale();
     body.position = t.position();
     body.rotation = t.rotation();
+    body.poseStamp = t.worldPoseStamp();
 
     physics::BodyDesc desc;
     desc.position = body.position + body.rotation * body.offset;
@@ -271,8 +273,12 @@ void PhysicsSystem::Step() {
 void PhysicsSystem::SyncIn() {
     for (auto& [key, body] : _bodies) {
         const Transform& t = body.object->transform();
-        const Vec3 position = t.position();
-        const Quat rotation = t.rotation();
+        // Most bodies stand still: their Transform has not changed since the last exchange.
+        const std::uint64_t stamp = t.worldPoseStamp();
+        const bool touched = stamp != body.poseStamp;
+        body.poseStamp = stamp;
+        const Vec3 position = touched ? t.position() : body.position;
+        const Quat rotation = touched ? t.rotation() : body.rotation;
         if (position != body.position || rotation != body.rotation) {
             body.position = position;
             body.rotation = rotation;
@@ -300,6 +306,7 @@ void PhysicsSystem::SyncOut() {
         // Kept as the Transform reads back, so that only a move by code looks like one.
         body.position = t.position();
         body.rotation = t.rotation();
+        body.poseStamp = t.worldPoseStamp();
     }
 }
 

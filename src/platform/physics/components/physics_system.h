@@ -62,6 +62,7 @@ private:
         Vec3 offset{0.0f};                 // the body's origin in the object's frame (centre of mass)
         Vec3 position{0.0f};               // the object's world pose as last exchanged with the world
         Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        std::uint64_t poseStamp = 0;       // the Transform's world pose stamp at that exchange
         Vec3 velocityBeforeStep{0.0f};
     };
 

@@ -26,6 +26,9 @@ bool LayerRayCallback::needsCollision(btBroadphaseProxy* proxy) const {
 BulletWorld::BulletWorld(glm::vec3 gravity) {
     _world.getPairCache()->setOverlapFilterCallback(&_filter);
     _world.setGravity(ToBt(gravity));
+    // Bounds of bodies that sleep or never move stay as they are; a body moved by hand gets
+    // its bounds refreshed where it is placed.
+    _world.setForceUpdateAllAabbs(false);
 }
 
 }  // namespace platform::physics::detail

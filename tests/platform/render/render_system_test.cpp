@@ -1,0 +1,71 @@
+// The frame the render system builds from the scene: gathered when render components come and
+// go, kept up to date as static objects are moved after all, and built headless only on request.
+#include <gtest/gtest.h>
+
+#include "platform/render/camera.h"
+#include "platform/render/components.h"
+#include "platform/render/render_system.h"
+#include "support/test_support.h"
+
+namespace {
+
+using platform::GameObject;
+using platform::MeshRenderer;
+
+struct EmptyGame {
+    test::TempDir assets;
+    std::unique_ptr<test::HeadlessGame> game;
+
+    explicit EmptyGame(bool stats) {
+        test::WriteFile(assets / "scenes/build.json", R"({"scenes": ["Empty"]})");
+        test::WriteFile(assets / "scenes/Empty.json", R"({"objects": [
+            {"name": "Camera", "position": [0, 1, -10], "components": [{"type": "Camera"}]}]})");
+        game = std::make_unique<test::HeadlessGame>(test::GameSetup{.assets = assets.path(), .stats = stats});
+    }
+    GameObject& Box(const char* name, bool isStatic, platform::Transform* parent = nullptr) {
+        GameObject& o = game->engine().CreateObject(name, parent);
+        auto& renderer = o.AddComponent<MeshRenderer>();
+        renderer.mesh.desc = platform::render::BoxShape{};
+        renderer.isStatic = isStatic;
+        return o;
+    }
+    platform::render::Stats Frame() {
+        game->RunFrames(1);
+        return game->engine().subsystem<platform::RenderSystem>()->lastStats();
+    }
+};
+
+TEST(RenderSystem, FollowsWhatTheSceneDrawsAndWhereItStands) {
+    EmptyGame world(true);
+    ASSERT_TRUE(world.game->booted());
+    GameObject& block = world.game->engine().CreateObject("Block");
+    GameObject& house = world.Box("House", true, &block.transform());
+    const auto expect = [&](int drawn, int culled, const char* what) {
+        const platform::render::Stats stats = world.Frame();
+        EXPECT_EQ(stats.drawn, drawn) << what;
+        EXPECT_EQ(stats.culled, culled) << what;
+    };
+    expect(1, 0, "a static box in view");
+    house.transform().SetLocalPosition({0, 0, -30});
+    expect(0, 1, "moved behind the camera after all");
+    block.transform().SetPosition({0, 0, 40});
+    expect(1, 0, "its parent brings it back into view");
+    GameObject& car = world.Box("Car", false);
+    expect(2, 0, "a moving box joins");
+    car.transform().SetPosition({0, 0, -40});
+    expect(1, 1, "and moves out of view");
+    house.SetActive(false);
+    expect(0, 1, "the house is hidden");
+    car.GetComponent<MeshRenderer>()->SetEnabled(false);
+    expect(0, 0, "the car's renderer is off");
+}
+
+TEST(RenderSystem, HeadlessBuildsNoDrawListUnlessAsked) {
+    EmptyGame world(false);
+    world.Box("House", true);
+    const platform::render::Stats stats = world.Frame();
+    EXPECT_EQ(stats.drawCalls, 0);
+    EXPECT_EQ(stats.drawn, 0);
+}
+
+}  // namespace
