@@ -1,5 +1,6 @@
-// The garage's controls at the four screen shapes we ship for, with a notch on the tall ones:
-// nothing overlaps, and everything stays inside the safe part of the screen.
+// The garage's controls and windows, the driving controls and the finish window at the four
+// screen shapes we ship for, with a notch on the tall ones: nothing overlaps, and everything
+// stays inside the safe part of the screen.
 #include <map>
 #include <string>
 #include <vector>
@@ -8,21 +9,13 @@
 
 #include "core/popup.h"
 #include "platform/ui/layout.h"
+#include "support/screen_pictures.h"
 #include "support/test_support.h"
 
 namespace {
 
-struct Shape {
-    std::string name;
-    platform::Vec2 window;
-    platform::ScreenInsets insets;
-};
-
-// 16:9, 4:3, and the tall phones (19.5:9, 20:9) in landscape with a notch on the left.
-const Shape kShapes[] = {{"16:9", {1920, 1080}, {}},
-                         {"4:3", {1440, 1080}, {}},
-                         {"19.5:9", {2340, 1080}, {96, 0, 0, 0}},
-                         {"20:9", {2400, 1080}, {110, 0, 40, 24}}};
+using Shape = test::ScreenShape;
+const auto& kShapes = test::kScreenShapes;
 
 std::map<std::string, platform::UiRect> Rects(platform::Scene& scene, platform::Vec2 window) {
     std::map<std::string, platform::UiRect> rects;
@@ -39,8 +32,8 @@ bool Overlap(const platform::UiRect& a, const platform::UiRect& b) {
 void ExpectApart(const std::map<std::string, platform::UiRect>& rects, const std::vector<std::string>& paths,
                  const Shape& shape) {
     const platform::UiRect safe{shape.insets.left, shape.insets.top,
-                                shape.window.x - shape.insets.left - shape.insets.right,
-                                shape.window.y - shape.insets.top - shape.insets.bottom};
+                                shape.size.x - shape.insets.left - shape.insets.right,
+                                shape.size.y - shape.insets.top - shape.insets.bottom};
     for (std::size_t i = 0; i < paths.size(); ++i) {
         auto a = rects.find(paths[i]);
         ASSERT_NE(a, rects.end()) << paths[i] << " is not laid out at " << shape.name;
@@ -50,7 +43,9 @@ void ExpectApart(const std::map<std::string, platform::UiRect>& rects, const std
             << paths[i] << " leaves the safe area at " << shape.name;
         for (std::size_t j = i + 1; j < paths.size(); ++j) {
             auto b = rects.find(paths[j]);
-            if (b != rects.end()) EXPECT_FALSE(Overlap(r, b->second)) << paths[i] << " overlaps " << paths[j] << " at " << shape.name;
+            if (b != rects.end()) {
+                EXPECT_FALSE(Overlap(r, b->second)) << paths[i] << " overlaps " << paths[j] << " at " << shape.name;
+            }
         }
     }
 }
@@ -65,11 +60,11 @@ TEST(ScreenShapes, GarageControlsStayApartAndClearOfTheNotch) {
         game.RunFrames(2);
         std::vector<std::string> owned = always;
         owned.push_back("/Canvas/Windows/PlayButton");
-        ExpectApart(Rects(game.scene(), shape.window), owned, shape);
+        ExpectApart(Rects(game.scene(), shape.size), owned, shape);
 
         ASSERT_TRUE(game.Get<platform::Button>("/Canvas/RightArrow")->Press());
         game.RunFrames(2);
-        const auto rects = Rects(game.scene(), shape.window);
+        const auto rects = Rects(game.scene(), shape.size);
         ExpectApart(rects, {"/Canvas/Lock", "/Canvas/PaintPicker", "/Canvas/LeftArrow", "/Canvas/RightArrow"}, shape);
         ExpectApart(rects, {"/Canvas/Lock/BuyButton", "/Canvas/PaintPicker"}, shape);
     }
@@ -82,7 +77,7 @@ TEST(ScreenShapes, LevelTilesFitTheirWindowAtEveryShape) {
         game.RunFrames(2);
         game.Get<Kelvaro::PopUp>("/Canvas/Windows/LevelsWindow")->EnablePopUp();
         game.RunFrames(1);
-        const auto rects = Rects(game.scene(), shape.window);
+        const auto rects = Rects(game.scene(), shape.size);
         std::vector<std::string> tiles;
         for (int level = 1; level <= 10; ++level) tiles.push_back("/Canvas/Windows/LevelsWindow/Panel/Grid/Level" + std::to_string(level));
         ExpectApart(rects, tiles, shape);
@@ -94,6 +89,29 @@ TEST(ScreenShapes, LevelTilesFitTheirWindowAtEveryShape) {
                         r.y + r.height <= panel.y + panel.height)
                 << tile << " spills out of the window at " << shape.name;
         }
+    }
+}
+
+TEST(ScreenShapes, DrivingControlsAndTheFinishWindowFitEveryShape) {
+    const std::string controls = "/DrivingControls/";
+    const std::string finished = "/Canvas/LevelFinished/Panel";
+    for (const Shape& shape : kShapes) {
+        test::HeadlessGame game({.scene = "City", .setPrefs = {"CurrentScene=text:Levels", "LevelID=int:0", "ControlType=int:1"}});
+        game.engine().app().SetSafeInsets(shape.insets);
+        game.RunFrames(3);
+        ExpectApart(Rects(game.scene(), shape.size),
+                    {controls + "Arrows/Left", controls + "Arrows/Right", controls + "Arrows/Gas", controls + "Arrows/Brake",
+                     controls + "Arrows/Handbrake", controls + "PauseButton", controls + "CameraButton",
+                     controls + "FlipButton", controls + "Status"},
+                    shape);
+
+        platform::GameObject* window = game.Object("/Canvas/LevelFinished");
+        ASSERT_TRUE(window);
+        window->SetActive(true);
+        game.RunFrames(1);
+        const auto rects = Rects(game.scene(), shape.size);
+        ExpectApart(rects, {finished}, shape);
+        ExpectApart(rects, {finished + "/NextButton", finished + "/GarageButton"}, shape);
     }
 }
 

@@ -1,0 +1,32 @@
+// Pictures of a career level's on-screen controls and status at each screen shape we ship
+// for: every control shows where the layout puts it.
+#include <gtest/gtest.h>
+
+#include "support/screen_pictures.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::vector<std::string> kPrefs = {"CurrentScene=text:Levels", "LevelID=int:0", "ControlType=int:1"};
+
+TEST(PictureHud, OnScreenControlsShowWhereTheLayoutPutsThemAtEveryShape) {
+    const std::string controls = "/DrivingControls/";
+    for (const test::ScreenShape& shape : test::kScreenShapes) {
+        SCOPED_TRACE(shape.name);
+        // After the scene's opening fade.
+        std::vector<std::string> args{"--scene", "City", "--seconds", "0.9"};
+        for (const std::string& p : kPrefs) args.insert(args.end(), {"--set-pref", p});
+        const auto shots = test::Shoot(shape, args, {0.8}, "");
+        if (shots.size() != 1) GTEST_SKIP() << "no GL context on this machine";
+
+        test::HeadlessGame game({.scene = "City", .setPrefs = kPrefs});
+        game.engine().app().SetSafeInsets(shape.insets);
+        game.RunSeconds(0.8);
+        const auto seen = test::SeenImages(game.scene(), shape.size);
+        for (const char* control : {"Arrows/Left", "Arrows/Right", "Arrows/Gas", "Arrows/Brake", "Arrows/Handbrake",
+                                    "PauseButton", "CameraButton", "FlipButton", "Status"})
+            EXPECT_TRUE(test::Shows(shots[0], seen, controls + control));
+    }
+}
+
+}  // namespace
