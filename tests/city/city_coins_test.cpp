@@ -329,6 +329,18 @@ TEST(CityCoins, EveryCoinFloatsOverOpenDrivableGround) {
     }
 }
 
+// Driving at the car park from the side meets a wall, never the space under a ramp.
+TEST(CityCoins, TheCarParkRampsAreSolidDownToTheGround) {
+    FreeDrive city;
+    const auto& world = city.game.engine().subsystem<platform::PhysicsSystem>()->world();
+    for (const float z : {19.0f, 25.0f, 33.0f, 51.0f, 59.0f, 65.0f}) {
+        SCOPED_TRACE(z);
+        const auto side = world.Raycast({5.0f, 0.3f, z}, {12.0f, 0.3f, z});
+        ASSERT_TRUE(side);
+        EXPECT_NEAR(side->point.x, 9.0f, 0.05f);
+    }
+}
+
 TEST(CheckScenes, WarnsOfCoinsThatShareAnIndexOrHaveANegativeOne) {
     test::TempDir assets;
     test::WriteFile(assets / "scenes/build.json", R"({"scenes": ["Coins"]})");
