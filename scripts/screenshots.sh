@@ -25,6 +25,11 @@ run --prefs "$prefs/city.db" --scene City --seconds 3.2 --set-pref CurrentScene=
     --screenshot "3:$out/driving.png"
 run --prefs "$prefs/free.db" --scene City --seconds 1.3 --set-pref CurrentScene=text:City \
     --screenshot "1.2:$out/free-driving.png"
+# A win of level 1 leaves its ghost; the next attempt waits at the start while the ghost drives.
+printf '0.5 key down up\n5.0 key up up\n5.0 key down space\n' > "$prefs/win.txt"
+"$game" --headless --prefs "$prefs/ghost.db" --scene City --seconds 9 --set-pref CurrentScene=text:Levels \
+    --input "$prefs/win.txt" > /dev/null
+run --prefs "$prefs/ghost.db" --scene City --seconds 2.6 --screenshot "2.5:$out/career-ghost.png"
 printf '0.4 call "/Main Camera" BloomEffect SetEnabled true\n' > "$prefs/bloom.txt"
 run --prefs "$prefs/showcase.db" --assets "$here/tests/fixtures/showcase" --seconds 0.6 --input "$prefs/bloom.txt" \
     --screenshot "0.3:$out/showcase.png" --screenshot "0.5:$out/showcase-bloom.png"
