@@ -4,6 +4,8 @@
 // beside a frame of an empty scene (the fixed cost of a frame). "Drawn" frames also build the
 // draw list, as a run with --stats or a picture does. Free driving is also timed without the
 // content of its group (coins, car park, marker, exit, coin counter), to show what that costs.
+// "EveryObstacle" is the career with all ten levels out at once, every cone and barrier with its
+// CollidableObject and trigger sphere, beside the same city whose cones and barriers lack them.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -107,6 +109,33 @@ std::filesystem::path FreeDriveWithoutCoins() {
     });
 }
 
+// The career with every level active at once, and, unless `answering`, cones and barriers without
+// their CollidableObject (so without trigger spheres).
+std::filesystem::path EveryObstacleAssets(bool answering) {
+    const auto dir = EditedCity("kelvaro-city-obstacles" + std::to_string(answering), [](nlohmann::json& object) {
+        if (object.value("name", "") == "Career")
+            for (auto& level : object["children"]) level["active"] = true;
+    });
+    if (answering) return dir;
+    const std::filesystem::path real = std::filesystem::path(KELVARO_ASSETS_DIR) / "templates";
+    std::filesystem::remove(dir / "templates");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(real)) {
+        const auto to = dir / "templates" / std::filesystem::relative(entry.path(), real);
+        if (entry.is_directory()) {
+            std::filesystem::create_directories(to);
+            continue;
+        }
+        nlohmann::json prop = nlohmann::json::parse(std::ifstream(entry.path()));
+        if (auto& root = prop["object"]; root.contains("components")) {
+            auto& components = root["components"];
+            for (auto it = components.begin(); it != components.end();)
+                it = (*it)["type"] == "Kelvaro::Game::CollidableObject" ? components.erase(it) : it + 1;
+        }
+        std::ofstream(to) << prop.dump();
+    }
+    return dir;
+}
+
 // The game as a headless run plays it, in `scene` with the play mode `mode` stored.
 class HeadlessRun {
 public:
@@ -157,6 +186,12 @@ void BM_FreeDriveFrame(benchmark::State& state) {
     for (auto _ : state) run.Frame();
 }
 
+// The career with every level out (1 with the obstacles' CollidableObject, 0 without).
+void BM_CityFrameEveryObstacle(benchmark::State& state) {
+    HeadlessRun run(EveryObstacleAssets(state.range(0) != 0), "City", "Levels", false);
+    for (auto _ : state) run.Frame();
+}
+
 void BM_EmptySceneFrame(benchmark::State& state) {
     bench::BenchEngine bench{"empty-frame-bench"};
     bench.Start();
@@ -164,6 +199,7 @@ void BM_EmptySceneFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EmptySceneFrame);
+BENCHMARK(BM_CityFrameEveryObstacle)->ArgName("spheres")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CityFrame)
     ->ArgNames({"copies", "career", "drawn"})
     ->ArgsProduct({{1, 4}, {1, 0}, {0, 1}})

@@ -4,6 +4,9 @@
 // frame of the engine with the physics components and the template's car doing that step.
 // The "Touching" pair adds loose cones on the car's circle, so that contacts are really solved:
 // the car knocks them about for a few laps, then the scene starts again.
+// The "AmongObstacles" pair lines the car's circle with as many cones as the career's levels hold,
+// just clear of the car, each with or without its CollidableObject and the trigger sphere it adds
+// (10 m across the cone's scale): the car is always inside a dozen spheres, entering and leaving.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -13,6 +16,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "bench_engine.h"
+#include "game/collidable_object.h"
 #include "platform/physics/components/components.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/vehicle.h"
@@ -239,7 +243,8 @@ BENCHMARK(BM_BareBulletStepTouching);
 // Rigidbody, body and cabin colliders and four wheels, on an engine with the physics subsystem.
 class ObjectScene {
 public:
-    ObjectScene() {
+    // Cones at `cones`, each with its CollidableObject when `answering`.
+    explicit ObjectScene(const std::vector<glm::vec3>& cones = {}, bool answering = false) {
         _engine->AddSubsystem(std::make_unique<platform::PhysicsSystem>(WorldSettings{.fixedStep = kStep}));
         _bench.Start();
         Box("Ground", {0.0f, -0.5f, 0.0f}, {400.0f, 1.0f, 400.0f});
@@ -264,7 +269,19 @@ public:
             wheel.transform().SetLocalPosition({i % 2 == 0 ? -0.73f : 0.73f, 0.3f, i < 2 ? 1.25f : -1.2f});
             *wheels[i] = &wheel;
         }
+        for (const glm::vec3& p : cones) {
+            // As the cone template has it: a tenth of a metre a unit.
+            platform::GameObject& cone = _engine->CreateObject("Cone");
+            cone.SetTag("Obstacle");
+            cone.transform().SetPosition({p.x, 0.0f, p.z});
+            cone.transform().SetLocalScale(glm::vec3(0.1f));
+            auto& collider = cone.AddComponent<platform::BoxCollider>();
+            collider.size = {4.5f, 7.5f, 4.5f};
+            collider.center = {0.0f, 3.75f, 0.0f};
+            if (answering) cone.AddComponent<Kelvaro::Game::CollidableObject>();
+        }
         _engine->Step(kStep);  // builds the bodies and runs the first-frame steps
+        _engine->Step(kStep);  // and the trigger spheres added there
     }
     // One frame of one physics step.
     void Step() {
@@ -291,6 +308,36 @@ void BM_ComponentLayerStep(benchmark::State& state) {
     state.counters["kmh"] = scene.Kmh();
 }
 BENCHMARK(BM_ComponentLayerStep);
+
+constexpr int kCareerObstacles = 76;  // the cones and barriers of the ten levels
+constexpr float kClearance = 2.2f;   // from the car's path to a cone's centre
+
+// The car's first lap, and cones beside it, on the outside of the circle.
+std::vector<glm::vec3> ConesBesideThePath() {
+    OurScene probe({});
+    std::vector<glm::vec3> lap;
+    for (int step = 0; step < 600; ++step) {
+        probe.Step();
+        if (step >= 100) lap.push_back(probe.world.Position(probe.chassis));
+    }
+    glm::vec3 centre(0.0f);
+    for (const glm::vec3& p : lap) centre += p / static_cast<float>(lap.size());
+    std::vector<glm::vec3> cones;
+    for (int i = 0; i < kCareerObstacles; ++i) {
+        const glm::vec3 p = lap[lap.size() * static_cast<std::size_t>(i) / kCareerObstacles];
+        glm::vec3 out = p - centre;
+        out.y = 0.0f;
+        cones.push_back(p + glm::normalize(out) * kClearance);
+    }
+    return cones;
+}
+
+void BM_ComponentLayerStepAmongObstacles(benchmark::State& state) {
+    ObjectScene scene(ConesBesideThePath(), state.range(0) != 0);
+    for (auto _ : state) scene.Step();
+    state.counters["kmh"] = scene.Kmh();
+}
+BENCHMARK(BM_ComponentLayerStepAmongObstacles)->ArgName("spheres")->Arg(0)->Arg(1);
 
 }  // namespace
 

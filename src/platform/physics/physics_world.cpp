@@ -81,6 +81,7 @@ struct PhysicsWorld::Impl {
             record.stepStartAngular = moving[i]->getAngularVelocity();
         }
         // One Bullet step of exactly our length: the accumulator is ours.
+        bullet.Dispatcher().ClearSensorOverlaps();
         bullet.World().stepSimulation(settings.fixedStep, 0, settings.fixedStep);
         vehicles.ForEach([](Car& car) { car.AfterStep(); });
         contacts.Update(bullet.Dispatcher(), bodies, events);

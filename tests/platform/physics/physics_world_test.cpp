@@ -272,6 +272,36 @@ TEST(PhysicsWorldContacts, ABodyCreatedNextToSleepingOnesMeetsThem) {
     EXPECT_TRUE(world.TakeEvents().empty());
 }
 
+// Sphere triggers against boxes have a test of their own: it must meet the box itself, not its
+// bounds, whether the box is a body of its own or one part of a compound (as a car's are).
+TEST(PhysicsWorldContacts, ASphereTriggerMeetsABoxWhereTheBoxIsNotWhereItsBoundsAre) {
+    for (const bool compound : {false, true}) {
+        SCOPED_TRACE(compound ? "a part of a compound" : "a box of its own");
+        PhysicsWorld world;
+        BodyDesc sphere;
+        sphere.shapes = {{SphereShape{2.0f}}};
+        sphere.trigger = true;
+        const BodyId trigger = world.CreateBody(sphere);
+        // A long thin box turned 45 degrees, across the line to the sphere's centre: its bounds
+        // reach into the sphere long before the box does.
+        BodyDesc bar;
+        bar.kinematic = true;
+        bar.rotation = glm::angleAxis(glm::radians(45.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+        bar.position = {2.6f, 0.0f, 2.6f};
+        bar.shapes = {{BoxShape{{2.0f, 0.25f, 0.25f}}}};
+        if (compound) bar.shapes.push_back({BoxShape{glm::vec3(0.25f)}, {0.0f, 3.0f, 0.0f}});
+        const BodyId visitor = world.CreateBody(bar);
+        world.Advance(world.FixedStep());
+        EXPECT_TRUE(world.TakeEvents().empty()) << "bounds overlap, the box is 3.4 m from the centre";
+        world.SetPosition(visitor, {1.5f, 0.0f, 1.5f});
+        world.Advance(world.FixedStep());
+        EXPECT_THAT(Summary(world.TakeEvents()), ElementsAre(Seen{ContactKind::TriggerEnter, trigger, visitor}));
+        world.SetPosition(visitor, {2.6f, 0.0f, 2.6f});
+        world.Advance(world.FixedStep());
+        EXPECT_THAT(Summary(world.TakeEvents()), ElementsAre(Seen{ContactKind::TriggerExit, trigger, visitor}));
+    }
+}
+
 TEST(PhysicsWorldContacts, ADestroyedBodyIsNeverNamedAgain) {
     enum class Destroy { Visitor, Trigger, VisitorBeforeEventsAreTaken };
     for (Destroy which : {Destroy::Visitor, Destroy::Trigger, Destroy::VisitorBeforeEventsAreTaken}) {

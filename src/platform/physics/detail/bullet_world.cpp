@@ -1,5 +1,7 @@
 #include "platform/physics/detail/bullet_world.h"
 
+#include <optional>
+
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "platform/physics/detail/bullet_math.h"
@@ -21,6 +23,69 @@ LayerRayCallback::LayerRayCallback(const btVector3& from, const btVector3& to, L
 
 bool LayerRayCallback::needsCollision(btBroadphaseProxy* proxy) const {
     return proxy->m_clientObject != _ignore && (GroupOf(*proxy) & _mask) != 0;
+}
+
+namespace {
+
+bool IsSensor(const btCollisionObject& object) {
+    return (object.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+// The point of the box nearest `centre` when it lies within `radius`, else nothing.
+std::optional<btVector3> BoxWithin(const btBoxShape& box, const btTransform& placed, const btVector3& centre,
+                                   btScalar radius) {
+    const btVector3 local = placed.invXform(centre);
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const btVector3 nearest(btClamped(local.x(), -half.x(), half.x()), btClamped(local.y(), -half.y(), half.y()),
+                            btClamped(local.z(), -half.z(), half.z()));
+    if ((local - nearest).length2() > radius * radius) return std::nullopt;
+    return placed(nearest);
+}
+
+// Whether the sphere trigger `sensor` overlaps `other`, when `other` is a box or a body of boxes;
+// nothing when the test does not apply, so that Bullet decides.
+std::optional<std::optional<btVector3>> SphereAgainstBoxes(const btCollisionObject& sensor,
+                                                           const btCollisionObject& other) {
+    const btCollisionShape* shape = other.getCollisionShape();
+    if (!IsSensor(sensor) || IsSensor(other) || sensor.getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE)
+        return std::nullopt;
+    const btVector3 centre = sensor.getWorldTransform().getOrigin();
+    const btScalar radius = static_cast<const btSphereShape*>(sensor.getCollisionShape())->getRadius();
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE)
+        return BoxWithin(*static_cast<const btBoxShape*>(shape), other.getWorldTransform(), centre, radius);
+    if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return std::nullopt;
+    const auto& compound = *static_cast<const btCompoundShape*>(shape);
+    for (int i = 0; i < compound.getNumChildShapes(); ++i)
+        if (compound.getChildShape(i)->getShapeType() != BOX_SHAPE_PROXYTYPE) return std::nullopt;
+    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+        const btTransform placed = other.getWorldTransform() * compound.getChildTransform(i);
+        if (auto point = BoxWithin(*static_cast<const btBoxShape*>(compound.getChildShape(i)), placed, centre, radius))
+            return point;
+    }
+    return std::optional<btVector3>{};
+}
+
+}  // namespace
+
+SensorDispatcher::SensorDispatcher(btCollisionConfiguration* configuration) : btCollisionDispatcher(configuration) {
+    setNearCallback(&SensorDispatcher::NearCallback);
+}
+
+void SensorDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                    const btDispatcherInfo& info) {
+    auto& self = static_cast<SensorDispatcher&>(dispatcher);
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (dispatcher.needsCollision(a, b)) {
+        auto found = SphereAgainstBoxes(*a, *b);
+        const bool aIsSensor = found.has_value();
+        if (!found) found = SphereAgainstBoxes(*b, *a);
+        if (found) {
+            if (*found) self._overlaps.push_back({aIsSensor ? a : b, aIsSensor ? b : a, **found});
+            return;
+        }
+    }
+    defaultNearCallback(pair, dispatcher, info);
 }
 
 BulletWorld::BulletWorld(glm::vec3 gravity) {

@@ -1,5 +1,7 @@
 #pragma once
 // The Bullet objects behind one PhysicsWorld, in the order they must be built and torn down.
+#include <vector>
+
 #include <btBulletDynamicsCommon.h>
 #include <glm/vec3.hpp>
 
@@ -31,6 +33,29 @@ private:
     const btCollisionObject* _ignore;
 };
 
+// A sphere trigger and a box (or a body of boxes) it overlaps, found without a contact manifold.
+struct SensorOverlap {
+    const btCollisionObject* sensor;
+    const btCollisionObject* other;
+    btVector3 point;  // the box's point nearest the sphere's centre
+};
+
+// The default dispatcher, except that a sphere trigger against boxes is an exact closest-point
+// test of its own. Bullet would run its general convex solver twice a step for every box of a
+// car in every sphere around it; a street of obstacles with wide trigger spheres made that the
+// largest part of a step.
+class SensorDispatcher final : public btCollisionDispatcher {
+public:
+    explicit SensorDispatcher(btCollisionConfiguration* configuration);
+    // The overlaps of the last collision pass; cleared at the start of each.
+    const std::vector<SensorOverlap>& sensorOverlaps() const { return _overlaps; }
+    void ClearSensorOverlaps() { _overlaps.clear(); }
+
+private:
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+    std::vector<SensorOverlap> _overlaps;
+};
+
 class BulletWorld {
 public:
     explicit BulletWorld(glm::vec3 gravity);
@@ -38,11 +63,11 @@ public:
     BulletWorld& operator=(const BulletWorld&) = delete;
 
     btDiscreteDynamicsWorld& World() { return _world; }
-    btCollisionDispatcher& Dispatcher() { return _dispatcher; }
+    SensorDispatcher& Dispatcher() { return _dispatcher; }
 
 private:
     btDefaultCollisionConfiguration _configuration;
-    btCollisionDispatcher _dispatcher{&_configuration};
+    SensorDispatcher _dispatcher{&_configuration};
     btDbvtBroadphase _broadphase;
     btSequentialImpulseConstraintSolver _solver;
     LayerPairFilter _filter;

@@ -20,8 +20,15 @@ btVector3 PointVelocity(const BodyRecord& record, const btVector3& point) {
 
 }  // namespace
 
-void ContactTracker::Gather(btDispatcher& dispatcher, const BodyMap& bodies) {
+void ContactTracker::Gather(const SensorDispatcher& dispatcher, const BodyMap& bodies) {
     _touching.clear();
+    for (const SensorOverlap& overlap : dispatcher.sensorOverlaps()) {
+        const BodyId sensor = bodies.IdAt(static_cast<std::uint32_t>(overlap.sensor->getUserIndex()));
+        const BodyId other = bodies.IdAt(static_cast<std::uint32_t>(overlap.other->getUserIndex()));
+        const btVector3 normal(0, 0, 0);
+        _touching.push_back(sensor < other ? Touch{sensor, other, overlap.point, normal, 0, 0}
+                                           : Touch{other, sensor, overlap.point, normal, 0, 0});
+    }
     const int manifolds = dispatcher.getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
         const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
@@ -64,7 +71,8 @@ void ContactTracker::Gather(btDispatcher& dispatcher, const BodyMap& bodies) {
     _touching.erase(out, _touching.end());
 }
 
-void ContactTracker::Update(btDispatcher& dispatcher, const BodyMap& bodies, std::vector<ContactEvent>& events) {
+void ContactTracker::Update(const SensorDispatcher& dispatcher, const BodyMap& bodies,
+                            std::vector<ContactEvent>& events) {
     std::swap(_previous, _touching);
     Gather(dispatcher, bodies);
 

@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/physics/detail/body_record.h"
+#include "platform/physics/detail/bullet_world.h"
 #include "platform/physics/detail/slot_map.h"
 #include "platform/physics/physics_types.h"
 
@@ -16,8 +17,9 @@ using BodyMap = SlotMap<BodyRecord, BodyId>;
 
 class ContactTracker {
 public:
-    // Reads the dispatcher's manifolds after a step and appends the starts and ends it finds.
-    void Update(btDispatcher& dispatcher, const BodyMap& bodies, std::vector<ContactEvent>& events);
+    // Reads the dispatcher's manifolds and sphere-trigger overlaps after a step and appends the
+    // starts and ends it finds.
+    void Update(const SensorDispatcher& dispatcher, const BodyMap& bodies, std::vector<ContactEvent>& events);
     // Drops the body's pairs without telling anyone.
     void Forget(BodyId id);
 
@@ -30,7 +32,7 @@ private:
         btScalar distance;
         btScalar impulse;
     };
-    void Gather(btDispatcher& dispatcher, const BodyMap& bodies);
+    void Gather(const SensorDispatcher& dispatcher, const BodyMap& bodies);
 
     std::vector<Touch> _touching;  // sorted by (a, b)
     std::vector<Touch> _previous;
