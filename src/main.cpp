@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
     cli.add_option("--scene", options.scene, "Start in this scene instead of build position 0");
     cli.add_option("--assets", assets, "The assets folder to use");
     cli.add_option("--prefs", prefs, "The preference store file");
+    std::string ghosts;
+    cli.add_option("--ghosts", ghosts, "on or off: show the ghost of your best win in career levels (kept)")
+        ->check(CLI::IsMember({"on", "off"}));
     cli.add_option("--set-pref", options.setPrefs, "KEY=int:V, KEY=float:V or KEY=text:V, applied before the first scene");
     cli.add_flag("--dump-prefs", options.dumpPrefs, "At exit, print every stored key as KEY<TAB>TYPE<TAB>VALUE");
     cli.add_flag("--dump-scene", options.dumpScene, "At exit, print the active scene as JSON");
@@ -136,6 +139,7 @@ int main(int argc, char** argv) {
     options.prefsFile = prefs;
     options.inputFile = input;
     options.recordFile = record;
+    if (!ghosts.empty()) options.ghosts = ghosts == "on";
     options.adSettings = adSettings;
 
     platform::ComponentRegistry registry;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "game/ghost_car.h"
+#include "platform/app/log.h"
 #include "platform/physics/components/components.h"
 #include "platform/prefs/ghost_store.h"
 #include "platform/render/components.h"
@@ -151,6 +152,15 @@ TEST(Ghost, TurnedOffNoGhostIsShownAndTheBestPathIsStillKept) {
     Ghost(game)->SetGhostsShown(true);
     EXPECT_FALSE(GhostParts(game).empty());
     EXPECT_TRUE(Store(game).enabled());
+
+    // The command line's switch is kept the same way.
+    test::TempDir dir;
+    const auto file = dir / "prefs.db";
+    ASSERT_EQ(test::RunGame({"--headless", "--frames", "1", "--prefs", file.string(), "--ghosts", "off"}).status, 0);
+    std::ostringstream quiet;
+    platform::Log log(quiet);
+    const auto prefs = platform::PreferenceStore::Open(file, log);
+    EXPECT_FALSE(platform::GhostStore(prefs, log).enabled());
 }
 
 TEST(GhostPath, KeepsPosesToAMillimetreInAFewBytesAndBlendsBetweenThem) {

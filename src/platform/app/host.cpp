@@ -20,6 +20,7 @@
 #include "platform/physics/components/physics_system.h"
 #include "platform/input/input.h"
 #include "platform/render/render_system.h"
+#include "platform/prefs/ghost_store.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/engine.h"
 
@@ -110,6 +111,7 @@ bool Host::Boot() {
         }
         set->ApplyTo(_parts->prefs);
     }
+    if (_options.ghosts) GhostStore(_parts->prefs, _parts->log).SetEnabled(*_options.ghosts);
     // Devices first: the window's events and scripts reach Input before its frame begins.
     try {
         DisplayOptions display;

@@ -29,6 +29,7 @@ struct HostOptions {
     std::filesystem::path assets;
     std::filesystem::path prefsFile;  // empty: the user's data directory
     std::vector<std::string> setPrefs;  // KEY=int:V | KEY=float:V | KEY=text:V
+    std::optional<bool> ghosts;  // stores whether career ghosts are shown, from now on
     std::filesystem::path inputFile;  // scripted input, or a recording to replay
     std::filesystem::path recordFile;  // where to record this run
     std::string appId = "com.kelvaro.parking";
