@@ -12,7 +12,8 @@ void Material::Reflect(StructBuilder<Material>& type) {
         .Field("textureOffset", &Material::textureOffset)
         .Field("textureScale", &Material::textureScale)
         .Field("emissive", &Material::emissive)
-        .Field("gloss", &Material::gloss);
+        .Field("gloss", &Material::gloss)
+        .Field("windows", &Material::windows);
 }
 
 void Codec<MeshSource>::Read(const Json& v, MeshSource& out, ReadContext& ctx) {

@@ -30,6 +30,7 @@ render::Material ToRender(const Material& m, render::TextureId texture) {
     out.textureScale = m.textureScale;
     out.emissive = Vec3(m.emissive);
     out.gloss = std::clamp(m.gloss, 0.0f, 1.0f);
+    out.windows = m.windows;
     out.blend = m.color.a < 0.999f ? render::Blend::Alpha : render::Blend::Opaque;
     return out;
 }

@@ -103,6 +103,7 @@ struct Material {
     glm::vec2 textureScale{1.0f};
     glm::vec3 emissive{0.0f};
     float gloss = 0.0f;  // 0 .. 1
+    bool windows = false;  // walls drawn as a facade of windows
     Blend blend = Blend::Opaque;
 };
 

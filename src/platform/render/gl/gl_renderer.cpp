@@ -37,7 +37,7 @@ constexpr std::array<std::uint8_t, 4> kWhite{255, 255, 255, 255};
 struct InstanceRecord {
     glm::mat4 world;
     glm::vec4 color;
-    glm::vec4 emissive;  // w: gloss
+    glm::vec4 emissive;  // w: gloss, plus 2 for a facade of windows (see shaders::kLitFragment)
     glm::vec4 uvTransform;  // offset xy, scale zw
 };
 static_assert(sizeof(InstanceRecord) == 112);
@@ -64,7 +64,7 @@ struct GlTexture {
 
 InstanceRecord Record(const MeshInstance& instance) {
     const Material& m = instance.material;
-    return {instance.world, m.color, glm::vec4(m.emissive, m.gloss),
+    return {instance.world, m.color, glm::vec4(m.emissive, m.gloss + (m.windows ? 2.0f : 0.0f)),
             glm::vec4(m.textureOffset.x, m.textureOffset.y, m.textureScale.x, m.textureScale.y)};
 }
 

@@ -45,7 +45,7 @@ void main() {
     vUv = aUv * aUvTransform.zw + aUvTransform.xy;
     vColor = aColor;
     vEmissive = aEmissive.rgb;
-    vGloss = aEmissive.a;
+    vGloss = aEmissive.a;  // gloss 0..1, plus 2 on a facade
     gl_Position = uViewProjection * world;
 }
 )";
@@ -66,6 +66,28 @@ uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 out vec4 fragColor;
+
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+
+// A facade's windows on a wall, from world position: bays 3.6 m wide, floors 3.3 m high, shop
+// fronts and a door now and then on the ground floor. Edges are smoothed over a pixel's
+// footprint, and far away the grid fades to its average so it never shimmers. Returns the
+// window's coverage; `lit` says whether the room behind it has its light on.
+float Windows(vec3 normal, out float lit) {
+    vec2 along = normalize(vec2(-normal.z, normal.x));
+    vec2 p = vec2(dot(vWorld.xz, along) / 3.6, vWorld.y / 3.3);
+    vec2 cell = fract(p);
+    vec2 id = floor(p);
+    vec2 aa = fwidth(p) * 1.2 + 1e-4;
+    bool ground = id.y < 0.5;
+    bool door = ground && mod(id.x, 5.0) < 0.5;
+    vec4 box = door ? vec4(0.3, 0.7, 0.0, 0.7) : ground ? vec4(0.06, 0.94, 0.12, 0.78) : vec4(0.2, 0.8, 0.3, 0.84);
+    vec2 inside = smoothstep(box.xz - aa, box.xz + aa, cell) * (1.0 - smoothstep(box.yw - aa, box.yw + aa, cell));
+    float average = (box.y - box.x) * (box.w - box.z);
+    float near = 1.0 - smoothstep(0.25, 0.5, max(aa.x, aa.y));
+    lit = door ? 0.0 : step(0.8, Hash(id + floor(vWorld.xz / 40.0)));
+    return mix(average, inside.x * inside.y, near);
+}
 
 float SunVisibility(vec3 normal, float distanceToCamera) {
     // Pushing the lookup off the surface keeps lit faces from shadowing themselves.
@@ -89,16 +111,26 @@ void main() {
     float sun = max(dot(normal, -uSunDirection), 0.0);
     if (sun > 0.0 && uShadow.x > 0.0) sun *= SunVisibility(normal, distanceToCamera);
     vec3 color = base.rgb * (uAmbient + uSunColor * sun) + vEmissive;
-    if (vGloss > 0.0) {
+    float gloss = vGloss;
+    if (gloss > 1.5) {
+        gloss -= 2.0;
+        if (abs(normal.y) < 0.5) {
+            float lit;
+            float window = Windows(normal, lit);
+            vec3 glass = mix(vec3(0.09, 0.12, 0.17), uAmbient * 0.9, 0.25) + vec3(1.0, 0.82, 0.5) * 0.22 * lit;
+            color = mix(color, glass, window);
+        }
+    }
+    if (gloss > 0.0) {
         // Lacquer: a tight sun highlight, and a sheen of the sky and ground towards the
         // silhouette (Schlick's fresnel), so paint reads curved without an environment map.
         vec3 toEye = (uCameraPosition - vWorld) / max(distanceToCamera, 1e-4);
         vec3 halfway = normalize(toEye - uSunDirection);
-        float highlight = pow(max(dot(normal, halfway), 0.0), 24.0 + 96.0 * vGloss);
+        float highlight = pow(max(dot(normal, halfway), 0.0), 24.0 + 96.0 * gloss);
         float fresnel = 0.04 + 0.96 * pow(1.0 - max(dot(normal, toEye), 0.0), 5.0);
         vec3 reflected = reflect(-toEye, normal);
         vec3 sky = mix(uAmbient * 0.5, uAmbient * 1.3 + 0.06, clamp(reflected.y * 0.5 + 0.5, 0.0, 1.0));
-        color = mix(color, sky, fresnel * vGloss * 0.5) + uSunColor * highlight * vGloss * sun * 0.8;
+        color = mix(color, sky, fresnel * gloss * 0.5) + uSunColor * highlight * gloss * sun * 0.8;
     }
     fragColor = BlendOutput(color, base.a, distanceToCamera);
 }
