@@ -13,7 +13,9 @@
 #include "platform/audio/audio_device.h"
 #include "platform/input/input.h"
 #include "platform/physics/components/components.h"
+#include "platform/app/application.h"
 #include "platform/render/effects.h"
+#include "platform/ui/layout.h"
 #include "platform/vehicle/vehicle.h"
 #include "support/test_support.h"
 
@@ -207,6 +209,38 @@ TEST(CityCollectibles, Type1CollectsACoinAndOtherTypesOnlyPlayTheirSoundAndEffec
         EXPECT_GT(confetti->GetComponent<platform::ParticleSystem>()->particleCount(), 0u);
         city.game.RunSeconds(2.0);
         EXPECT_EQ(city.game.scene().Find("Confetti"), nullptr) << "the burst clears itself away";
+    }
+}
+
+// On every screen shape the counter keeps to the top-right corner, inside the safe area, and
+// covers none of the other controls.
+TEST(CityCounter, StaysInTheTopRightCornerClearOfTheOtherControlsOnEveryScreenShape) {
+    struct Shape {
+        platform::Vec2 size;
+        platform::ScreenInsets insets;  // window pixels
+    };
+    const Shape shapes[] = {{{1280, 720}, {}}, {{1024, 768}, {}}, {{2340, 1080}, {90, 0, 90, 0}}, {{2400, 1080}, {0, 0, 0, 0}}};
+    FreeDrive city;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(::testing::Message() << shape.size.x << "x" << shape.size.y);
+        city.game.engine().app().SetSafeInsets(shape.insets);
+        const auto ui = platform::LayoutUi(city.game.scene(), shape.size);
+        platform::UiRect panel;
+        for (const auto& e : ui)
+            if (e.object->Path() == "/FreeDrive/CoinHud/Panel") panel = e.rect;
+        ASSERT_GT(panel.width, 0.0f);
+        EXPECT_NEAR(panel.x + panel.width, shape.size.x - shape.insets.right, shape.size.x * 0.05f);
+        EXPECT_LT(panel.y, shape.size.y * 0.1f);
+        EXPECT_GE(panel.x + panel.width, 0.0f);
+        EXPECT_LE(panel.x + panel.width, shape.size.x - shape.insets.right);
+        for (const auto& e : ui) {
+            if (e.object->Path().rfind("/FreeDrive/CoinHud", 0) == 0 || e.alpha <= 0.01f) continue;
+            const bool apart = e.rect.x >= panel.x + panel.width || panel.x >= e.rect.x + e.rect.width ||
+                               e.rect.y >= panel.y + panel.height || panel.y >= e.rect.y + e.rect.height;
+            // Full-screen layers (the fade) do not count.
+            if (e.rect.width >= shape.size.x * 0.9f) continue;
+            EXPECT_TRUE(apart) << e.object->Path();
+        }
     }
 }
 
