@@ -1,6 +1,6 @@
 #include "game_modules.h"
 
-#include "ads/ad_initializator.h"
+#include "ads/ads.h"
 #include "city/city.h"
 #include "core/core.h"
 #include "game/driving.h"

@@ -269,6 +269,4 @@ void AdInitializator::onRewardedVideoExpired() { engine().log().Info("Rewarded e
 void AdInitializator::onBannerShown() { engine().log().Info("Banner is shown"); }
 void AdInitializator::onBannerExpired() { engine().log().Info("Banner is being expired"); }
 
-void RegisterAdComponents(platform::ComponentRegistry& registry) { registry.Add<AdInitializator>(); }
-
 }  // namespace Kelvaro::Ads

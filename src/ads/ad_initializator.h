@@ -109,6 +109,4 @@ private:
     platform::ads::AdService* _service = nullptr;  // the engine's, outlives every scene
 };
 
-void RegisterAdComponents(platform::ComponentRegistry& registry);
-
 }  // namespace Kelvaro::Ads

@@ -43,7 +43,8 @@ void WriteFile(const std::filesystem::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
-HeadlessGame::HeadlessGame(GameSetup setup) : _prefsFile(_dir / "prefs.db") {
+HeadlessGame::HeadlessGame(GameSetup setup)
+    : _prefsFile(setup.prefsFile.empty() ? _dir / "prefs.db" : setup.prefsFile) {
     // Static state outlives engines; each test game starts like a fresh launch.
     Kelvaro::Scenes::SceneTransition::ResetStaticState();
     Kelvaro::RegisterAllComponents(_registry);

@@ -45,6 +45,7 @@ struct GameSetup {
     std::string adScript;
     std::filesystem::path adSettings;  // empty: the game's own settings
     bool stats = false;  // as --stats: every frame builds its draw list and counts it
+    std::filesystem::path prefsFile;   // empty: a fresh store of its own (another run's file: a restart)
     // Extra component types (test probes) beside the game's own.
     std::function<void(platform::ComponentRegistry&)> registerExtra;
 };

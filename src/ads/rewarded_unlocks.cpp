@@ -1,0 +1,109 @@
+#include "ads/rewarded_unlocks.h"
+
+#include <random>
+
+#include "ads/ad_initializator.h"
+#include "core/events.h"
+#include "core/pref_keys.h"
+#include "menu/car_selection.h"
+#include "platform/ads/ad_service.h"
+#include "platform/prefs/preference_store.h"
+
+namespace Kelvaro::Ads {
+
+// --- RewardedConstraint
+
+void RewardedConstraint::Reflect(platform::TypeBuilder<RewardedConstraint>& type) {
+    type.Field("_adInitializator", &RewardedConstraint::_adInitializator)
+        .Field("_adWatchFinished", &RewardedConstraint::_adWatchFinished)
+        .Field("_hash", &RewardedConstraint::_hash)
+        .Operation("WatchAd", &RewardedConstraint::WatchAd);
+}
+
+RewardedConstraint::RewardedConstraint() : _hash(NewUuid()) {}
+
+std::string RewardedConstraint::NewUuid() {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::random_device device;
+    std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
+    std::string uuid;
+    for (int i = 0; i < 32; ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20) uuid += '-';
+        unsigned digit = static_cast<unsigned>(random() & 15u);
+        if (i == 12) digit = 4;                  // version 4: random
+        if (i == 16) digit = 8 | (digit & 3u);  // the standard variant
+        uuid += kDigits[digit];
+    }
+    return uuid;
+}
+
+int RewardedConstraint::GetValue() const { return engine().prefs().GetInt(_hash, 0); }
+
+void RewardedConstraint::Start() {
+    if (GetValue() != 0) _adWatchFinished.Invoke();
+}
+
+void RewardedConstraint::WatchAd() {
+    AdInitializator* ads = _adInitializator.get();
+    if (!ads) return;
+    // The controller may outlive this instance; a reward then finds nobody.
+    ads->ShowRewarded(Callback<void()>::FromFunction([self = platform::Ref<RewardedConstraint>(this)] {
+        if (RewardedConstraint* constraint = self.get()) constraint->Rewarded();
+    }));
+}
+
+void RewardedConstraint::Rewarded() {
+    _adWatchFinished.Invoke();
+    WatchFinished();
+}
+
+void RewardedConstraint::WatchFinished() { engine().prefs().SetInt(_hash, 1); }
+
+// --- WindowOffBanner
+
+void WindowOffBanner::OnEnable() {
+    // Straight to the network: the controller's HideBanner would log it.
+    if (auto* service = engine().subsystem<platform::ads::AdService>()) service->client().HideBanner();
+}
+
+// --- OfferCarReward
+
+void OfferCarReward::Reflect(platform::TypeBuilder<OfferCarReward>& type) {
+    type.Field("_carSelection", &OfferCarReward::_carSelection)
+        .Field("_watchButton", &OfferCarReward::_watchButton)
+        .Operation("Grant", &OfferCarReward::Grant);
+}
+
+void OfferCarReward::OnEnable() {
+    Menu::MenuUIEvents::OnChoosingCar.Subscribe(Listener::Bind<&OfferCarReward::Refresh>(this));
+    Menu::MenuUIEvents::OnEndChoosingCar.Subscribe(Listener::Bind<&OfferCarReward::Refresh>(this));
+}
+
+void OfferCarReward::OnDisable() {
+    Menu::MenuUIEvents::OnChoosingCar.Unsubscribe(Listener::Bind<&OfferCarReward::Refresh>(this));
+    Menu::MenuUIEvents::OnEndChoosingCar.Unsubscribe(Listener::Bind<&OfferCarReward::Refresh>(this));
+}
+
+int OfferCarReward::OfferIndex() const {
+    const Menu::CarSelection* cars = _carSelection.get();
+    return cars ? static_cast<int>(cars->_carsData.size()) - 2 : -1;
+}
+
+void OfferCarReward::Refresh() {
+    const Menu::CarSelection* cars = _carSelection.get();
+    const int offer = OfferIndex();
+    if (platform::GameObject* button = _watchButton.get())
+        button->SetActive(cars && offer >= 0 && cars->GetCarIndex() == offer && !cars->IsBought(offer));
+}
+
+void OfferCarReward::Grant() {
+    const Menu::CarSelection* cars = _carSelection.get();
+    const int offer = OfferIndex();
+    if (!cars || offer < 0) return;
+    engine().prefs().SetInt(PrefKeys::Indexed(Menu::CarSelection::BoughtKey, offer), 1);
+    // As a purchase does: the lock goes and the play button comes.
+    if (cars->GetCarIndex() == offer) Menu::MenuUIEvents::SendOnEndChoosingCar();
+    Refresh();
+}
+
+}  // namespace Kelvaro::Ads

@@ -1,0 +1,77 @@
+#pragma once
+// Rewarded unlocks and banner-off windows.
+//
+// RewardedConstraint unlocks something for good once the player has watched a rewarded
+// video to its reward: what it unlocks is whatever scene data binds to its event. The
+// success is stored under the instance's own UUID key, and the unlock is replayed every
+// time its scene starts. WindowOffBanner hides the banner whenever its window is shown.
+// OfferCarReward shows the garage's watch-video button on the offer car while it is not
+// owned, and grants that car when the video pays.
+#include <string>
+#include <string_view>
+
+#include "core/callback.h"
+#include "platform/runtime/engine.h"
+#include "platform/runtime/wired_event.h"
+
+namespace Kelvaro::Menu {
+class CarSelection;
+}
+
+namespace Kelvaro::Ads {
+
+class AdInitializator;
+
+class RewardedConstraint : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "Kelvaro::Ads::RewardedConstraint";
+    static void Reflect(platform::TypeBuilder<RewardedConstraint>& type);
+
+    // A new instance gets a fresh key; scene data keeps the one it got when it was placed.
+    RewardedConstraint();
+
+    void WatchAd();
+    void Start() override;
+
+    const std::string& key() const { return _hash; }
+    // A random UUID in its standard text form: 8-4-4-4-12 lowercase hexadecimal digits.
+    static std::string NewUuid();
+
+private:
+    void Rewarded();
+    void WatchFinished();
+    int GetValue() const;
+
+    platform::Ref<AdInitializator> _adInitializator;
+    platform::WiredEvent _adWatchFinished;
+    std::string _hash;
+};
+
+class WindowOffBanner : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "Kelvaro::Ads::WindowOffBanner";
+    static void Reflect(platform::TypeBuilder<WindowOffBanner>&) {}
+    void OnEnable() override;
+};
+
+class OfferCarReward : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "Kelvaro::Ads::OfferCarReward";
+    static void Reflect(platform::TypeBuilder<OfferCarReward>& type);
+
+    // Owns the offer car for good; the lock goes if the car is on show. Safe to repeat.
+    void Grant();
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    using Listener = Callback<void()>;
+    int OfferIndex() const;
+    void Refresh();
+
+    platform::Ref<Menu::CarSelection> _carSelection;
+    platform::Ref<platform::GameObject> _watchButton;
+};
+
+}  // namespace Kelvaro::Ads
