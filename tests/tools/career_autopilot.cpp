@@ -3,10 +3,14 @@
 //   kelvaro-parking --headless --frames 1 --prefs FILE --dump-prefs
 // shows what the career stored.
 //
-//   career_autopilot --assets DIR --prefs FILE [--car INDEX] [--from LEVEL]
+//   career_autopilot --assets DIR --prefs FILE [--from LEVEL]
 //
-// --from starts at that level number (1 to 10) instead of the first.
+// --from starts at that level number (1 to 10) instead of the first. The car is the first one,
+// the hatchback the levels' limits were measured with. No ads are served (an empty scripted ad
+// network), as in the scene tests: an interstitial takes the input until a player closes it.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -36,24 +40,26 @@ int main(int argc, char** argv) {
     platform::HostOptions options;
     options.headless = true;
     options.scene = "City";
-    std::string car = "0";
     int from = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--assets") options.assets = argv[i + 1];
         else if (flag == "--prefs") options.prefsFile = argv[i + 1];
-        else if (flag == "--car") car = argv[i + 1];
         else if (flag == "--from") from = std::atoi(argv[i + 1]);
         else {
-            std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--car INDEX] [--from LEVEL]\n";
+            std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--from LEVEL]\n";
             return 2;
         }
     }
     if (options.assets.empty() || options.prefsFile.empty() || argc % 2 == 0 || from < 1 || from > 10) {
-        std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--car INDEX] [--from LEVEL]\n";
+        std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--from LEVEL]\n";
         return 2;
     }
-    options.setPrefs = {"CurrentScene=text:Levels", "LevelID=int:" + std::to_string(from - 1), "CarIndex=int:" + car};
+    // An empty script: the scripted network that serves nothing.
+    const std::filesystem::path noAds = std::filesystem::temp_directory_path() / "career_autopilot_no_ads.txt";
+    std::ofstream(noAds).flush();
+    options.adNetwork = "scripted:" + noAds.string();
+    options.setPrefs = {"CurrentScene=text:Levels", "LevelID=int:" + std::to_string(from - 1), "CarIndex=int:0"};
     platform::ComponentRegistry registry;
     Kelvaro::RegisterAllComponents(registry);
     std::ostringstream quiet;
