@@ -239,14 +239,15 @@ void LevelHud::Reflect(platform::TypeBuilder<LevelHud>& type) {
 }
 
 void LevelHud::Start() {
-    const bool career = PlayedLevel(gameObject().scene()) != nullptr;
+    _level = PlayedLevel(gameObject().scene());
+    const bool career = _level.get() != nullptr;
     for (const auto& piece : _careerOnly)
         if (piece) piece->SetActive(career);
 }
 
 void LevelHud::Update() {
-    const ParkingLogic* level = PlayedLevel(gameObject().scene());
-    if (!level) return;
+    const ParkingLogic* level = _level.get();
+    if (!level || !level->isActiveAndEnabled()) return;
     const float left = level->timeLeft();
     if (platform::Text* t = _timeLeftText.get()) {
         t->text = FormatClock(std::ceil(left)) + " left";

@@ -173,6 +173,8 @@ private:
     std::vector<platform::Ref<platform::GameObject>> _careerOnly;
     platform::Color _warningColor{1.0f, 0.35f, 0.3f, 1.0f};  // the last ten seconds, the last touch
     platform::Color _normalColor{1.0f};
+    // The level being played, found once: searching the scene every frame costs with its size.
+    platform::Ref<platform::vehicle::ParkingLogic> _level;
 };
 
 class FinishedLevelStatsPopUp : public platform::Component {

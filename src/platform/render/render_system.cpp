@@ -246,13 +246,16 @@ void RenderSystem::Gather(const Scene& scene) {
         }
         return true;
     });
+    _canvases = RootCanvasesOf(scene);
     _frame.meshes.clear();
     _frame.staticCount = 0;
-    for (Drawn& drawn : _static) {
-        drawn.first = static_cast<std::uint32_t>(_frame.meshes.size());
-        drawn.poseStamp = drawn.renderer->transform().worldPoseStamp();
-        AddInstances(drawn);
+    _staticAt.clear();
+    for (std::size_t i = 0; i < _static.size(); ++i) {
+        _static[i].first = static_cast<std::uint32_t>(_frame.meshes.size());
+        _staticAt[&_static[i].renderer->transform()].push_back(i);
+        AddInstances(_static[i]);
     }
+    _poseSeen = scene.poseClock();
     _frame.staticCount = static_cast<std::uint32_t>(_frame.meshes.size());
     _frame.staticVersion = ++_staticVersion;
 }
@@ -283,7 +286,7 @@ void RenderSystem::AddInstances(Drawn& drawn) {
     }
 }
 
-void RenderSystem::BuildScene() {
+void RenderSystem::BuildScene(const Scene& scene) {
     if (_settings && _settings->enabled()) {
         _frame.ambient = Vec3(_settings->ambient);
         _frame.fog = {_settings->fog, Vec3(_settings->fogColor), _settings->fogStart, _settings->fogEnd};
@@ -292,13 +295,13 @@ void RenderSystem::BuildScene() {
         _frame.fog = {};
     }
     // A static renderer that moved after all is placed again.
-    for (Drawn& drawn : _static) {
-        const std::uint64_t stamp = drawn.renderer->transform().worldPoseStamp();
-        if (stamp == drawn.poseStamp) continue;
-        drawn.poseStamp = stamp;
-        AddInstances(drawn);
+    scene.ForEachMovedSince(_poseSeen, [&](Transform& t) {
+        const auto it = _staticAt.find(&t);
+        if (it == _staticAt.end()) return;
+        for (const std::size_t i : it->second) AddInstances(_static[i]);
         _frame.staticVersion = ++_staticVersion;
-    }
+    });
+    _poseSeen = scene.poseClock();
     _frame.meshes.resize(_frame.staticCount);
     for (Drawn& drawn : _dynamic) AddInstances(drawn);
 
@@ -379,9 +382,9 @@ void RenderSystem::AddText(const UiElement& e) {
     }
 }
 
-void RenderSystem::BuildUi(const Scene& scene) {
+void RenderSystem::BuildUi(const std::vector<UiElement>& elements) {
     const float toDrawable = _drawableSize.x / std::max(_windowSize.x, 1.0f);
-    for (const UiElement& e : LayoutUi(scene, _windowSize)) {
+    for (const UiElement& e : elements) {
         if (e.alpha <= 0.0f) continue;
         if (e.kind == UiElementKind::Text) {
             AddText(e);
@@ -426,13 +429,13 @@ void RenderSystem::Draw() {
         _frame.ui.clear();
         if (scene) {
             if (_sceneChanged) Gather(*scene);
-            BuildScene();
-            BuildUi(*scene);
+            BuildScene(*scene);
+            BuildUi(LayoutUi(_canvases, _windowSize));
         } else {
             _frame = render::Frame{};
             _frame.size = glm::ivec2(_drawableSize);
         }
-        if (const Scene* overlay = _engine->overlayIfMade()) BuildUi(*overlay);
+        if (const Scene* overlay = _engine->overlayIfMade()) BuildUi(LayoutUi(*overlay, _windowSize));
         // Every UI quad samples the one atlas; upload it once it has all this frame added.
         const render::TextureId atlas = _atlas.Sync(*_renderer);
         for (render::UiQuad& quad : _frame.ui) quad.texture = atlas;
@@ -451,6 +454,8 @@ void RenderSystem::SceneUnloading(Scene& scene) {
     // Nothing of the old scene may be touched again.
     _sceneChanged = true;
     _static.clear();
+    _staticAt.clear();
+    _canvases.clear();
     _dynamic.clear();
     _lights.clear();
     _projectors.clear();

@@ -15,12 +15,12 @@
 #include "platform/render/renderer.h"
 #include "platform/render/shapes.h"
 #include "platform/render/ui_atlas.h"
+#include "platform/ui/layout.h"
 #include "platform/runtime/engine.h"
 
 namespace platform {
 
 class Window;
-struct UiElement;
 class Camera;
 class Light;
 class MeshRenderer;
@@ -73,15 +73,14 @@ private:
     struct Drawn {
         MeshRenderer* renderer;
         const std::vector<ModelPart>* parts;
-        std::uint32_t first = 0;     // static ones: where its instances sit
-        std::uint64_t poseStamp = 0;  // static ones: the world pose stamp they were placed at
+        std::uint32_t first = 0;  // static ones: where its instances sit
         std::vector<std::pair<std::string, render::TextureId>> textures;  // per part, as last looked up
     };
     // Walks the scene for what it draws: static instances go into the frame once.
     void Gather(const Scene& scene);
     void AddInstances(Drawn& drawn);
-    void BuildScene();
-    void BuildUi(const Scene& scene);
+    void BuildScene(const Scene& scene);
+    void BuildUi(const std::vector<UiElement>& elements);
     void AddText(const UiElement& e);
     const std::vector<ModelPart>& Mesh(const struct MeshSource& source);
     // A texture for a mesh's material (sprite or PNG), drawn once.
@@ -101,11 +100,14 @@ private:
     bool _sceneChanged = true;
     std::uint64_t _staticVersion = 0;
     std::vector<Drawn> _static, _dynamic;
+    std::unordered_map<const Transform*, std::vector<std::size_t>> _staticAt;  // into _static
+    std::uint64_t _poseSeen = 0;  // the scene's pose clock when static instances were last placed
     std::vector<const Light*> _lights;
     std::vector<const Projector*> _projectors;
     std::vector<const ParticleSystem*> _particles;
     std::vector<const Camera*> _cameras;
     const RenderSettings* _settings = nullptr;
+    RootCanvases _canvases;
     std::unordered_map<render::ShapeDesc, std::vector<ModelPart>, render::ShapeHash> _shapeMeshes;
     std::map<std::string, std::vector<ModelPart>> _modelMeshes;
     std::optional<render::MeshId> _unitBox;

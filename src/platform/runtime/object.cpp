@@ -34,7 +34,10 @@ void Transform::SetParent(Transform* parent, bool keepWorldPose) {
     _owner->RefreshActive();
 }
 
-void Transform::Touch() { _poseStamp = _owner->scene().NextPoseStamp(); }
+void Transform::Touch() {
+    _poseStamp = _owner->scene().NextPoseStamp();
+    for (Transform* t = this; t; t = t->_parent) t->_subtreeStamp = _poseStamp;
+}
 
 std::uint64_t Transform::worldPoseStamp() const {
     std::uint64_t stamp = _poseStamp;

@@ -104,6 +104,7 @@ private:
 
     GameObject* _owner;
     std::uint64_t _poseStamp = 0;
+    std::uint64_t _subtreeStamp = 0;  // the latest _poseStamp in this transform's subtree
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
     Vec3 _localPosition{0.0f};

@@ -75,6 +75,17 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) con
     return found;
 }
 
+void Scene::ForEachMovedSince(std::uint64_t stamp, const std::function<void(Transform&)>& f) const {
+    const auto visit = [&](const auto& self, Transform& t, bool moved) -> void {
+        moved = moved || t._poseStamp > stamp;
+        if (moved) f(t);
+        for (Transform* child : t._children)
+            if (moved || child->_subtreeStamp > stamp) self(self, *child, moved);
+    };
+    for (Transform* root : _roots)
+        if (root->_subtreeStamp > stamp) visit(visit, *root, false);
+}
+
 void Scene::Visit(const std::function<bool(GameObject&)>& f) const {
     // Iterative, and tolerant of a visitor that adds objects.
     std::vector<Transform*> stack(_roots.rbegin(), _roots.rend());

@@ -41,6 +41,12 @@ public:
     // Depth first, parents before children, roots in order; `f` returns false to stop.
     void Visit(const std::function<bool(GameObject&)>& f) const;
 
+    // The stamp of the latest transform change (see Transform::worldPoseStamp).
+    std::uint64_t poseClock() const { return _poseClock; }
+    // Calls `f`, in hierarchy order, for every transform whose world pose changed after `stamp`
+    // (it or an ancestor moved), looking only into the parts of the hierarchy where something did.
+    void ForEachMovedSince(std::uint64_t stamp, const std::function<void(Transform&)>& f) const;
+
 private:
     friend class Engine;
     friend class Transform;

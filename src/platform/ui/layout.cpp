@@ -153,9 +153,15 @@ void FindRootCanvases(GameObject& object, std::vector<std::pair<GameObject*, con
 
 }  // namespace
 
-std::vector<UiElement> LayoutUi(const Scene& scene, Vec2 windowSize) {
-    std::vector<std::pair<GameObject*, const Canvas*>> canvases;
+RootCanvases RootCanvasesOf(const Scene& scene) {
+    RootCanvases canvases;
     for (Transform* root : scene.roots()) FindRootCanvases(root->gameObject(), canvases);
+    return canvases;
+}
+
+std::vector<UiElement> LayoutUi(const Scene& scene, Vec2 windowSize) { return LayoutUi(RootCanvasesOf(scene), windowSize); }
+
+std::vector<UiElement> LayoutUi(RootCanvases canvases, Vec2 windowSize) {
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const auto& a, const auto& b) { return a.second->sortingOrder < b.second->sortingOrder; });
     std::vector<UiElement> elements;

@@ -78,4 +78,10 @@ struct UiElement {
 // texts in component order. Inactive objects and their subtrees are left out.
 std::vector<UiElement> LayoutUi(const Scene& scene, Vec2 windowSize);
 
+// What LayoutUi starts from: active objects with an enabled Canvas and no canvas above them,
+// in hierarchy order. Found once, it lays out again as long as that set does not change.
+using RootCanvases = std::vector<std::pair<GameObject*, const Canvas*>>;
+RootCanvases RootCanvasesOf(const Scene& scene);
+std::vector<UiElement> LayoutUi(RootCanvases canvases, Vec2 windowSize);
+
 }  // namespace platform

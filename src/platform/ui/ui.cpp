@@ -1,5 +1,6 @@
 #include "platform/ui/ui.h"
 
+#include "platform/render/components.h"
 #include "platform/runtime/engine.h"
 
 namespace platform {
@@ -9,6 +10,9 @@ void Canvas::Reflect(TypeBuilder<Canvas>& type) {
         .Field("screenMatchMode", &Canvas::screenMatchMode)
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
 }
+
+void Canvas::OnEnable() { NoteRenderChange(*this); }
+void Canvas::OnDisable() { NoteRenderChange(*this); }
 
 ScreenInsets SafeArea::insets() const { return engine().app().safeInsets(); }
 

@@ -25,6 +25,9 @@ class Canvas : public Component {
 public:
     static constexpr std::string_view TypeName = "Canvas";
     static void Reflect(TypeBuilder<Canvas>& type);
+    // The display keeps the list of canvases it lays out between changes.
+    void OnEnable() override;
+    void OnDisable() override;
     int sortingOrder = 0;
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     // 0 follows the window's width, 1 its height; between, a geometric blend of the two.

@@ -96,6 +96,7 @@ void PhysicsSystem::SceneUnloading(Scene& scene) {
     for (const auto& [key, body] : _bodies)
         if (body.scene == &scene) doomed.push_back(key);
     for (Key key : doomed) DestroyBody(key);
+    std::erase_if(_synced, [&](const auto& synced) { return synced.first == &scene; });
     std::erase_if(_dirtyColliders, [&](const Collider* c) { return &c->gameObject().scene() == &scene; });
     std::erase_if(_dirtyRigidbodies, [&](const Rigidbody* r) { return &r->gameObject().scene() == &scene; });
     std::erase_if(_forces, [&](const Force& f) { return &f.rigidbody->gameObject().scene() == &scene; });
@@ -129,6 +130,10 @@ PhysicsSystem::Key PhysicsSystem::Insert(physics::BodyDesc desc, Body body) {
     }
     for (Collider* collider : body.colliders) collider->_body = key;
     if (body.compound) body.rigidbody->_body = key;
+    if (body.rigidbody) _riders.insert(key);
+    else _fixed[&body.object->transform()].push_back(key);
+    if (std::none_of(_synced.begin(), _synced.end(), [&](const auto& synced) { return synced.first == body.scene; }))
+        _synced.emplace_back(body.scene, body.scene->poseClock());
     _bodies.emplace(key, std::move(body));
     return key;
 }
@@ -137,6 +142,11 @@ void PhysicsSystem::DestroyBody(Key key) {
     const auto it = _bodies.find(key);
     if (it == _bodies.end()) return;
     const Body& body = it->second;
+    _riders.erase(key);
+    if (const auto fixed = _fixed.find(&body.object->transform()); fixed != _fixed.end()) {
+        std::erase(fixed->second, key);
+        if (fixed->second.empty()) _fixed.erase(fixed);
+    }
     _world.DestroyBody(body.id);
     for (Collider* collider : body.colliders) collider->_body = 0;
     if (body.compound) body.rigidbody->_body = 0;
@@ -271,34 +281,44 @@ void PhysicsSystem::Step() {
 }
 
 void PhysicsSystem::SyncIn() {
-    for (auto& [key, body] : _bodies) {
-        const Transform& t = body.object->transform();
-        // Most bodies stand still: their Transform has not changed since the last exchange.
-        const std::uint64_t stamp = t.worldPoseStamp();
-        const bool touched = stamp != body.poseStamp;
-        body.poseStamp = stamp;
-        const Vec3 position = touched ? t.position() : body.position;
-        const Quat rotation = touched ? t.rotation() : body.rotation;
-        if (position != body.position || rotation != body.rotation) {
-            body.position = position;
-            body.rotation = rotation;
-            const Vec3 origin = position + rotation * body.offset;
-            if (body.dynamic) {
-                _world.Teleport(body.id, origin, rotation);
-            } else {
-                _world.SetPosition(body.id, origin);
-                _world.SetRotation(body.id, rotation);
-            }
-        }
-        if (!body.rigidbody) continue;  // static: never moves by itself
-        body.velocityBeforeStep = _world.LinearVelocity(body.id);
-        if (body.dynamic && body.rigidbody->drag > 0.0f)
-            _world.ApplyForce(body.id, -body.rigidbody->mass * body.rigidbody->drag * body.velocityBeforeStep);
+    for (auto& [scene, stamp] : _synced) {
+        scene->ForEachMovedSince(stamp, [&](Transform& t) {
+            if (const auto it = _fixed.find(&t); it != _fixed.end())
+                for (const Key key : it->second) SyncIn(_bodies.at(key));
+        });
+        stamp = scene->poseClock();
     }
+    for (const Key key : _riders) SyncIn(_bodies.at(key));
+}
+
+void PhysicsSystem::SyncIn(Body& body) {
+    const Transform& t = body.object->transform();
+    // A rider often stands still too: its Transform has not changed since the last exchange.
+    const std::uint64_t stamp = t.worldPoseStamp();
+    const bool touched = stamp != body.poseStamp;
+    body.poseStamp = stamp;
+    const Vec3 position = touched ? t.position() : body.position;
+    const Quat rotation = touched ? t.rotation() : body.rotation;
+    if (position != body.position || rotation != body.rotation) {
+        body.position = position;
+        body.rotation = rotation;
+        const Vec3 origin = position + rotation * body.offset;
+        if (body.dynamic) {
+            _world.Teleport(body.id, origin, rotation);
+        } else {
+            _world.SetPosition(body.id, origin);
+            _world.SetRotation(body.id, rotation);
+        }
+    }
+    if (!body.rigidbody) return;  // static: never moves by itself
+    body.velocityBeforeStep = _world.LinearVelocity(body.id);
+    if (body.dynamic && body.rigidbody->drag > 0.0f)
+        _world.ApplyForce(body.id, -body.rigidbody->mass * body.rigidbody->drag * body.velocityBeforeStep);
 }
 
 void PhysicsSystem::SyncOut() {
-    for (auto& [key, body] : _bodies) {
+    for (const Key key : _riders) {
+        Body& body = _bodies.at(key);
         if (!body.dynamic) continue;
         const Quat rotation = _world.Rotation(body.id);
         Transform& t = body.object->transform();

@@ -12,6 +12,9 @@
 // Components reach it through engine().subsystem<PhysicsSystem>(); without one they do nothing.
 #include <cstdint>
 #include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/physics/physics_world.h"
@@ -80,6 +83,7 @@ private:
     void MarkDirty(Collider& collider);
     void MarkDirty(Rigidbody& rigidbody);
     void SyncIn();
+    void SyncIn(Body& body);
     void SyncOut();
     void Dispatch(const std::vector<physics::ContactEvent>& events);
 
@@ -87,6 +91,11 @@ private:
     int _maxSteps;
     double _accumulated = 0.0;
     std::map<Key, Body> _bodies;  // ordered, so every pass runs in the same order every run
+    // Bodies with a Rigidbody are looked at every step; the others only when the scene says
+    // their Transform moved since the last step.
+    std::set<Key> _riders;
+    std::unordered_map<const Transform*, std::vector<Key>> _fixed;
+    std::vector<std::pair<Scene*, std::uint64_t>> _synced;  // each scene's pose clock at the last step
     Key _nextKey = 1;
     std::vector<Collider*> _dirtyColliders;
     std::vector<Rigidbody*> _dirtyRigidbodies;
