@@ -1,6 +1,9 @@
 #include "platform/render/font.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <numeric>
@@ -17,6 +20,9 @@ constexpr float kBakeSize = 48.0f;
 constexpr int kSpread = 6;
 constexpr int kAtlasWidth = 1024;
 constexpr int kGap = 1;  // between glyphs, so filtering never reads a neighbour
+
+// Bump when the bake or the cache file's layout changes: old cache files are then ignored.
+constexpr std::uint32_t kCacheVersion = 1;
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kSymbols[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026,
@@ -175,6 +181,38 @@ struct Typeset {
     }
 };
 
+// FNV-1a over the font file: the cache file's name, so a changed font is baked afresh.
+std::uint64_t ContentHash(const std::vector<unsigned char>& bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char b : bytes) hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
+
+std::filesystem::path CacheFile(const std::filesystem::path& dir, const std::vector<unsigned char>& ttf) {
+    char name[96];
+    std::snprintf(name, sizeof name, "font-%016llx-%d-%d-v%u.bin", static_cast<unsigned long long>(ContentHash(ttf)),
+                  static_cast<int>(kBakeSize), kSpread, kCacheVersion);
+    return dir / name;
+}
+
+// What a bake makes, as stored: the glyphs (the missing-glyph box first) and the atlas's
+// alpha (its colour is always white).
+struct CachedGlyph {
+    std::uint32_t codepoint;  // 0 for the missing-glyph box
+    std::int32_t index;
+    float advance;
+    std::uint32_t space;
+    float offset[2], size[2], uvMin[2], uvMax[2];
+};
+
+struct CacheHeader {
+    char magic[8];
+    std::uint32_t version, glyphs;
+    std::int32_t width, height;
+};
+
+constexpr char kCacheMagic[8] = {'K', 'P', 'F', 'O', 'N', 'T', '\0', '\0'};
+
 }  // namespace
 
 struct Font::Data {
@@ -185,6 +223,69 @@ struct Font::Data {
     std::unordered_map<char32_t, Glyph> glyphs;
     Glyph missing;
     Image atlas;
+
+    bool Restore(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        CacheHeader header{};
+        if (!in.read(reinterpret_cast<char*>(&header), sizeof header) ||
+            std::memcmp(header.magic, kCacheMagic, sizeof kCacheMagic) != 0 || header.version != kCacheVersion ||
+            header.glyphs == 0 || header.glyphs > 4096 || header.width != kAtlasWidth || header.height <= 0 ||
+            header.height > 8192)
+            return false;
+        std::vector<CachedGlyph> stored(header.glyphs);
+        std::vector<unsigned char> alpha(static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height));
+        if (!in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(stored.size() * sizeof(CachedGlyph))) ||
+            !in.read(reinterpret_cast<char*>(alpha.data()), static_cast<std::streamsize>(alpha.size())) ||
+            in.peek() != std::char_traits<char>::eof())
+            return false;
+        const auto glyph = [](const CachedGlyph& g) {
+            return Glyph{g.index, g.advance, g.space != 0, {g.offset[0], g.offset[1]}, {g.size[0], g.size[1]},
+                         {g.uvMin[0], g.uvMin[1]}, {g.uvMax[0], g.uvMax[1]}};
+        };
+        if (stored.front().codepoint != 0) return false;
+        missing = glyph(stored.front());
+        for (std::size_t i = 1; i < stored.size(); ++i) glyphs.emplace(static_cast<char32_t>(stored[i].codepoint), glyph(stored[i]));
+        atlas = Image{header.width, header.height, {}};
+        atlas.rgba.assign(alpha.size() * 4, 255);
+        for (std::size_t p = 0; p < alpha.size(); ++p) atlas.rgba[p * 4 + 3] = alpha[p];
+        return true;
+    }
+
+    // Written beside and renamed into place, so a reader never sees half a file.
+    void Save(const std::filesystem::path& file, const std::vector<char32_t>& order) const {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        const std::filesystem::path partial = file.string() + ".partial";
+        {
+            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+            const auto stored = [](char32_t c, const Glyph& g) {
+                return CachedGlyph{static_cast<std::uint32_t>(c), g.index, g.advance, g.space ? 1u : 0u,
+                                   {g.offset.x, g.offset.y}, {g.size.x, g.size.y}, {g.uvMin.x, g.uvMin.y},
+                                   {g.uvMax.x, g.uvMax.y}};
+            };
+            std::vector<CachedGlyph> list{stored(0, missing)};
+            for (const char32_t c : order)
+                if (const auto it = glyphs.find(c); it != glyphs.end()) list.push_back(stored(c, it->second));
+            CacheHeader header{};
+            std::memcpy(header.magic, kCacheMagic, sizeof kCacheMagic);
+            header.version = kCacheVersion;
+            header.glyphs = static_cast<std::uint32_t>(list.size());
+            header.width = atlas.width;
+            header.height = atlas.height;
+            std::vector<unsigned char> alpha(atlas.rgba.size() / 4);
+            for (std::size_t p = 0; p < alpha.size(); ++p) alpha[p] = atlas.rgba[p * 4 + 3];
+            out.write(reinterpret_cast<const char*>(&header), sizeof header);
+            out.write(reinterpret_cast<const char*>(list.data()), static_cast<std::streamsize>(list.size() * sizeof(CachedGlyph)));
+            out.write(reinterpret_cast<const char*>(alpha.data()), static_cast<std::streamsize>(alpha.size()));
+            if (!out) {
+                out.close();
+                std::filesystem::remove(partial, ec);
+                return;
+            }
+        }
+        std::filesystem::rename(partial, file, ec);
+        if (ec) std::filesystem::remove(partial, ec);
+    }
 
     const Glyph& Find(char32_t c) const {
         const auto it = glyphs.find(c);
@@ -235,18 +336,20 @@ struct Font::Data {
 
 Font::Font(std::shared_ptr<const Data> data) : _data(std::move(data)) {}
 
-std::optional<Font> Font::Load(const std::filesystem::path& ttf, std::string& error) {
+std::optional<Font> Font::Load(const std::filesystem::path& ttf, std::string& error,
+                               const std::filesystem::path& cacheDir) {
     std::ifstream in(ttf, std::ios::binary);
     if (!in) {
         error = "cannot open font " + ttf.string();
         return std::nullopt;
     }
-    auto font = FromBytes({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, error);
+    auto font = FromBytes({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, error, cacheDir);
     if (!font) error = ttf.string() + ": " + error;
     return font;
 }
 
-std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string& error) {
+std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string& error,
+                                    const std::filesystem::path& cacheDir) {
     auto data = std::make_shared<Data>();
     data->ttf = std::move(ttf);
     const int offset = data->ttf.empty() ? -1 : stbtt_GetFontOffsetForIndex(data->ttf.data(), 0);
@@ -260,6 +363,10 @@ std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string&
     data->ascent = static_cast<float>(ascent);
     data->descent = static_cast<float>(descent);
     data->lineGap = static_cast<float>(lineGap);
+
+    const std::filesystem::path cache = cacheDir.empty() ? std::filesystem::path{} : CacheFile(cacheDir, data->ttf);
+    if (!cache.empty() && data->Restore(cache)) return Font(std::move(data));
+    data->glyphs.clear();
 
     const auto describe = [&](int index, bool space) {
         int advance = 0, bearing = 0;
@@ -282,6 +389,7 @@ std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string&
     const float bakeScale = data->emScale * kBakeSize;
     for (Glyph* glyph : baked) bitmaps.push_back(DistanceField(data->info, bakeScale, glyph->index, *glyph));
     data->atlas = PackAtlas(baked, bitmaps);
+    if (!cache.empty()) data->Save(cache, BakedCodepoints());
     return Font(std::move(data));
 }
 

@@ -47,9 +47,14 @@ struct GlyphQuad {
 class Font {
 public:
     // Reads and bakes the font (about 150 ms for DejaVu Sans). stb_truetype trusts the file,
-    // so load only the game's own fonts.
-    static std::optional<Font> Load(const std::filesystem::path& ttf, std::string& error);
-    static std::optional<Font> FromBytes(std::vector<unsigned char> ttf, std::string& error);
+    // so load only the game's own fonts. With a cache folder, the baked glyphs are kept there
+    // in a file named after the font's contents, the bake size and the bake's version, and
+    // read back instead of baking the next time (a few milliseconds); a cache file that cannot
+    // be read or written only costs the bake.
+    static std::optional<Font> Load(const std::filesystem::path& ttf, std::string& error,
+                                    const std::filesystem::path& cacheDir = {});
+    static std::optional<Font> FromBytes(std::vector<unsigned char> ttf, std::string& error,
+                                         const std::filesystem::path& cacheDir = {});
 
     const Image& Atlas() const;
     float BakeSize() const;        // em size in pixels the atlas was drawn at

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <glm/ext/matrix_transform.hpp>
 
@@ -41,6 +42,13 @@ Vec2 SunOnScreen(const render::Camera& camera, const Vec3& sunDirection, float a
     const Vec4 clip = render::ProjectionMatrix(camera, aspect) * render::ViewMatrix(camera) * Vec4(far, 1.0f);
     if (clip.w <= 0.0f) return {0.5f, 1.2f};
     return {clip.x / clip.w * 0.5f + 0.5f, clip.y / clip.w * 0.5f + 0.5f};
+}
+
+// Baked font glyphs are kept under the user's cache folder; none without a home.
+std::filesystem::path CacheDir() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "kelvaro-parking";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".cache" / "kelvaro-parking";
+    return {};
 }
 
 std::vector<std::filesystem::path> FontCandidates(const std::filesystem::path& assets, bool bold) {
@@ -207,7 +215,7 @@ const render::Font* RenderSystem::FontFor(bool bold) {
         _fontsTried[i] = true;
         std::string error;
         for (const auto& file : FontCandidates(_engine->assets(), bold))
-            if (std::filesystem::exists(file) && (_fonts[i] = render::Font::Load(file, error))) break;
+            if (std::filesystem::exists(file) && (_fonts[i] = render::Font::Load(file, error, CacheDir()))) break;
         if (_fonts[i]) {
             const render::Image& atlas = _fonts[i]->Atlas();
             if (!_atlas.Add(bold ? "font:bold" : "font:regular", atlas, {atlas.width, atlas.height})) _fonts[i].reset();

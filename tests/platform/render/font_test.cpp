@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/test_support.h"
+
 namespace platform::render {
 namespace {
 
@@ -144,6 +146,41 @@ TEST(FontTest, LoadingReportsMissingAndBrokenFonts) {
     EXPECT_FALSE(Font::FromBytes({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'}, error));
     EXPECT_THAT(error, ::testing::HasSubstr("not a TrueType font"));
     EXPECT_FALSE(Font::FromBytes({}, error));
+}
+
+TEST(FontTest, ABakeKeptInTheCacheLoadsBackTheSameAndABrokenOneIsBakedAgain) {
+    const test::TempDir cache;
+    const auto load = [&] {
+        std::string error;
+        auto font = Font::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error, cache.path());
+        if (!font) throw std::runtime_error(error);
+        return *std::move(font);
+    };
+    const auto same = [&](const Font& font, const char* what) {
+        EXPECT_EQ(font.Atlas().rgba, Sans().Atlas().rgba) << what;
+        const auto a = font.Layout("Kelvaro €12 ★", Style(200.0f, true));
+        const auto b = Sans().Layout("Kelvaro €12 ★", Style(200.0f, true));
+        ASSERT_EQ(a.size(), b.size()) << what;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].min, b[i].min) << what;
+            EXPECT_EQ(a[i].uvMax, b[i].uvMax) << what;
+        }
+    };
+    same(load(), "baked");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(cache.path())) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u) << "one cache file, nothing left half written";
+    same(load(), "read back");
+    {
+        // The glyphs really come from the file: a changed pixel there shows in the atlas.
+        std::fstream file(files[0], std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(-1, std::ios::end);
+        file.put('\x7f');
+    }
+    EXPECT_EQ(load().Atlas().rgba.back(), 0x7f);
+    std::filesystem::resize_file(files[0], std::filesystem::file_size(files[0]) / 2);
+    same(load(), "a truncated cache file");
+    EXPECT_GT(std::filesystem::file_size(files[0]), 100000u) << "rewritten whole";
 }
 
 }  // namespace
