@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -26,6 +28,10 @@ namespace {
 constexpr int kSchemaVersion = 1;
 // Another instance of the game may hold the write lock for a moment; wait that long, no more.
 constexpr int kBusyTimeoutMs = 200;
+// Opening may wait for another instance creating the same new store, or recovering it.
+constexpr int kOpenBusyTimeoutMs = 1000;
+constexpr int kOpenRetryMs = 10;
+constexpr int kStaleSnapshotRetries = 8;
 // More broken copies than this in one folder means something else is wrong.
 constexpr int kMaxAsideCopies = 1000;
 
@@ -121,6 +127,67 @@ bool MoveAside(const fs::path& file, fs::path& target, std::string& error) {
     return false;
 }
 
+// SQLite's own busy handler sleeps longer and longer (up to 100 ms a try), so a writer that
+// keeps coming back can starve it past any timeout; short, even naps take the next gap.
+constexpr int kBusyNapMicroseconds = 250;
+
+int NapAndRetry(void* naps, int count) {
+    if (count >= static_cast<int>(reinterpret_cast<std::intptr_t>(naps))) return 0;
+    ::usleep(kBusyNapMicroseconds);
+    return 1;
+}
+
+void WaitWhenBusy(sqlite3* db, int milliseconds) {
+    const std::intptr_t naps = milliseconds * 1000 / kBusyNapMicroseconds;
+    sqlite3_busy_handler(db, &NapAndRetry, reinterpret_cast<void*>(naps));
+}
+
+// SQLite holds a read lock on this byte of the -shm for as long as a connection is open.
+constexpr off_t kShmDeadManSwitch = 128;
+
+bool InUseByAnyone(const fs::path& shm) {
+    const int fd = ::open(shm.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // An open-file-description lock query: it sees every process's locks and, unlike a
+    // process lock, closing it cannot drop the locks of a connection of our own.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kShmDeadManSwitch;
+    probe.l_len = 1;
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+bool Before(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// A -wal that nobody has open and that was last written before the store file itself last
+// changed cannot hold anything the file lacks: it belongs to a store the file replaced (a
+// copy or a restored backup), or it was checkpointed in full. SQLite would replay it into
+// the file either way, so it is moved aside with its -shm, kept, and said so.
+void SetAsideStaleWal(const fs::path& file, Log& log) {
+    const fs::path wal = WithSuffix(file, "-wal");
+    struct stat walInfo {};
+    struct stat fileInfo {};
+    if (::stat(wal.c_str(), &walInfo) != 0 || walInfo.st_size == 0 || ::stat(file.c_str(), &fileInfo) != 0) return;
+    if (!Before(walInfo.st_mtim, fileInfo.st_ctim) || InUseByAnyone(WithSuffix(file, "-shm"))) return;
+    for (int n = 0; n < kMaxAsideCopies; ++n) {
+        const fs::path target = WithSuffix(file, n == 0 ? std::string(".stale") : ".stale." + std::to_string(n));
+        if (!RenameNoReplace(wal, WithSuffix(target, "-wal"))) {
+            if (errno == EEXIST) continue;
+            log.Warning(SystemError("cannot move aside the stale journal", wal) + "; it will be replayed");
+            return;
+        }
+        RenameNoReplace(WithSuffix(file, "-shm"), WithSuffix(target, "-shm"));
+        log.Warning("preference store " + Quoted(file) + " had a journal older than itself (from a store it replaced); moved it to " +
+                    Quoted(WithSuffix(target, "-wal")) + " instead of replaying it");
+        return;
+    }
+}
+
 template <class Number>
 std::string NumberText(Number value) {
     char text[32];
@@ -162,6 +229,7 @@ int QueryFirst(sqlite3* db, std::string_view sql, std::string& first) {
 struct PreferenceStore::Attempt {
     enum class Outcome { Ready, Broken, Failed } outcome;
     std::string reason;
+    bool busy = false;  // another connection held a lock: worth another try
 };
 
 std::size_t PreferenceStore::KeyHash::operator()(std::string_view key) const noexcept {
@@ -181,7 +249,16 @@ PreferenceStore::~PreferenceStore() = default;
 
 PreferenceStore PreferenceStore::Open(const fs::path& file, Log& log) {
     PreferenceStore store(log);
-    Attempt attempt = store.Connect(file);
+    SetAsideStaleWal(file, log);
+    Attempt attempt = store.Connect(file, Access::ReadWrite);
+    // Two instances opening one new store can find each other mid-way (SQLite then refuses
+    // rather than wait, to avoid a deadlock): start again, for as long as opening may wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenBusyTimeoutMs);
+    while (attempt.busy && std::chrono::steady_clock::now() < deadline) {
+        store.Disconnect();
+        ::usleep(kOpenRetryMs * 1000);
+        attempt = store.Connect(file, Access::ReadWrite);
+    }
     if (attempt.outcome == Attempt::Outcome::Broken) {
         store.Disconnect();
         fs::path aside;
@@ -189,10 +266,26 @@ PreferenceStore PreferenceStore::Open(const fs::path& file, Log& log) {
         if (MoveAside(file, aside, error)) {
             log.Warning("preference store " + Quoted(file) + " is unreadable (" + attempt.reason + "); moved it to " +
                         Quoted(aside) + " and starting with empty preferences");
-            attempt = store.Connect(file);
+            attempt = store.Connect(file, Access::ReadWrite);
         } else {
             attempt = {Attempt::Outcome::Failed, attempt.reason + "; " + error};
         }
+    }
+    if (attempt.outcome == Attempt::Outcome::Failed && fs::exists(file)) {
+        // Read-only folder or mount, full disk: still show the player what is there.
+        const std::string reason = attempt.reason;
+        store.Disconnect();
+        attempt = store.Connect(file, Access::ReadOnly);
+        if (attempt.outcome != Attempt::Outcome::Ready) {
+            store.Disconnect();
+            attempt = store.Connect(file, Access::Immutable);
+        }
+        if (attempt.outcome == Attempt::Outcome::Ready) {
+            log.Warning("preference store " + Quoted(file) + " can be read but not written (" + reason +
+                        "); changes are kept for this run only");
+            return store;
+        }
+        attempt.reason = reason + "; reading it: " + attempt.reason;
     }
     if (attempt.outcome != Attempt::Outcome::Ready) {
         store.Disconnect();
@@ -214,27 +307,43 @@ fs::path PreferenceStore::DefaultPath() {
     return (error ? fs::path(".") : here) / "prefs.db";
 }
 
-PreferenceStore::Attempt PreferenceStore::Connect(const fs::path& file) {
+PreferenceStore::Attempt PreferenceStore::Connect(const fs::path& file, Access access) {
     using Outcome = Attempt::Outcome;
     const auto failed = [](std::string reason) { return Attempt{Outcome::Failed, std::move(reason)}; };
-    if (std::string error = CreateParentFolders(file); !error.empty()) return failed(error);
-    std::string error;
-    const bool created = CreateOwnerOnlyFile(file, error);
-    if (!error.empty()) return failed(error);
+    const bool writable = access == Access::ReadWrite;
+    bool created = false;
+    if (writable) {
+        if (std::string error = CreateParentFolders(file); !error.empty()) return failed(error);
+        std::string error;
+        created = CreateOwnerOnlyFile(file, error);
+        if (!error.empty()) return failed(error);
+    } else if (std::error_code error; access == Access::Immutable && fs::exists(WithSuffix(file, "-wal"), error) &&
+                                          fs::file_size(WithSuffix(file, "-wal"), error) > 0) {
+        // Immutable reads skip the -wal, which may hold the newest values: not a true picture.
+        return failed("its journal cannot be read without writing");
+    }
 
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Immutable: the file is read as it stands, with no -shm (a read-only folder cannot hold one).
+    const std::string name = access == Access::Immutable ? "file:" + file.string() + "?immutable=1" : file.string();
+    const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX |
+                      (access == Access::Immutable ? SQLITE_OPEN_URI : 0);
+    const int opened = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     _db.reset(raw);
     if (opened != SQLITE_OK) return failed(_db ? sqlite3_errmsg(_db.get()) : sqlite3_errstr(opened));
     sqlite3* const db = _db.get();
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    WaitWhenBusy(db, kOpenBusyTimeoutMs);
     // Closing checkpoints the -wal into the file and deletes it: not while the file may be
     // one to keep untouched for a look later.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     const auto sqliteError = [db](int code) {
-        return Attempt{MeansBroken(code) ? Outcome::Broken : Outcome::Failed, sqlite3_errmsg(db)};
+        const int primary = code & 0xff;
+        return Attempt{MeansBroken(code) ? Outcome::Broken : Outcome::Failed, sqlite3_errmsg(db),
+                       primary == SQLITE_BUSY || primary == SQLITE_LOCKED};
     };
+    // SQLite falls back to reading a file it may not write (a read-only mount) without a word.
+    if (writable && sqlite3_db_readonly(db, "main") == 1) return failed("the file is read-only");
 
     // Only reads until the file is known to be ours: a broken one is moved aside untouched.
     std::string check;
@@ -249,9 +358,15 @@ PreferenceStore::Attempt PreferenceStore::Connect(const fs::path& file) {
     }
     const bool fresh = version == "0" && objects == "0";
     if (check != "ok") return {Outcome::Broken, "quick_check: " + check};
-    if (!fresh && version == "0") return {Outcome::Broken, "not a preference store"};
-    if (!fresh && version != std::to_string(kSchemaVersion)) return {Outcome::Broken, "unknown layout version " + version};
-    if (!fresh && table != kCreateTable) return {Outcome::Broken, "unexpected table layout"};
+    if (!fresh) {
+        if (const std::optional<std::string> wrong = WrongLayout(version, table)) return {Outcome::Broken, *wrong};
+    }
+    if (!writable) {
+        // Nothing to read in an empty file; the values of one that is ours, as they are.
+        if (!fresh) return ReadEverything(file);
+        _file = file;
+        return {Outcome::Ready, {}};
+    }
 
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     std::string mode;
@@ -259,10 +374,23 @@ PreferenceStore::Attempt PreferenceStore::Connect(const fs::path& file) {
     if (mode != "wal") _log->Warning("preference store " + Quoted(file) + " stays in " + mode + " journal mode");
     if (const int code = QueryFirst(db, "PRAGMA synchronous = FULL", mode); code != SQLITE_OK) return sqliteError(code);
     if (fresh) {
-        const std::string create = "BEGIN;" + std::string(kCreateTable) +
-                                   ";PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";COMMIT;";
-        if (const int code = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr); code != SQLITE_OK) {
-            const Attempt attempt = sqliteError(code);
+        // Another instance may be creating the same new store right now: look again under the
+        // write lock, and create only what is still missing.
+        if (const int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); code != SQLITE_OK)
+            return sqliteError(code);
+        Attempt attempt{Outcome::Ready, {}};
+        int code = QueryFirst(db, "PRAGMA user_version", version);
+        if (code == SQLITE_OK) code = QueryFirst(db, "SELECT sql FROM sqlite_schema WHERE name = 'prefs'", table);
+        if (code == SQLITE_OK && version == "0" && table.empty()) {
+            const std::string create =
+                std::string(kCreateTable) + ";PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+            code = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr);
+        } else if (code == SQLITE_OK) {
+            if (const std::optional<std::string> wrong = WrongLayout(version, table)) attempt = {Outcome::Broken, *wrong};
+        }
+        if (code == SQLITE_OK && attempt.outcome == Outcome::Ready) code = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (code != SQLITE_OK) attempt = sqliteError(code);
+        if (attempt.outcome != Outcome::Ready) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return attempt;
         }
@@ -270,10 +398,27 @@ PreferenceStore::Attempt PreferenceStore::Connect(const fs::path& file) {
     if (created) SyncFolderOf(file);
 
     sqlite3_stmt* prepared = nullptr;
-    int code = Prepare(db, kUpsert, &prepared);
+    const int code = Prepare(db, kUpsert, &prepared);
     _upsert.reset(prepared);
     if (code != SQLITE_OK) return sqliteError(code);
-    code = Prepare(db, "SELECT key, type, value FROM prefs", &prepared);
+    Attempt attempt = ReadEverything(file);
+    // From here on a Set waits only briefly for another instance's write.
+    WaitWhenBusy(db, kBusyTimeoutMs);
+    return attempt;
+}
+
+std::optional<std::string> PreferenceStore::WrongLayout(const std::string& version, const std::string& table) {
+    if (version == "0") return "not a preference store";
+    if (version != std::to_string(kSchemaVersion)) return "unknown layout version " + version;
+    if (table != kCreateTable) return "unexpected table layout";
+    return std::nullopt;
+}
+
+PreferenceStore::Attempt PreferenceStore::ReadEverything(const fs::path& file) {
+    using Outcome = Attempt::Outcome;
+    sqlite3* const db = _db.get();
+    sqlite3_stmt* prepared = nullptr;
+    int code = Prepare(db, "SELECT key, type, value FROM prefs", &prepared);
     const std::unique_ptr<sqlite3_stmt, FinalizeStatement> rows(prepared);
     if (code == SQLITE_OK) code = sqlite3_step(prepared);
     for (; code == SQLITE_ROW; code = sqlite3_step(prepared)) {
@@ -281,7 +426,7 @@ PreferenceStore::Attempt PreferenceStore::Connect(const fs::path& file) {
             _cache.insert_or_assign(ColumnText(prepared, 0), std::move(*value));
         }
     }
-    if (code != SQLITE_DONE) return sqliteError(code);
+    if (code != SQLITE_DONE) return {MeansBroken(code) ? Outcome::Broken : Outcome::Failed, sqlite3_errmsg(db)};
     _file = file;
     return {Outcome::Ready, {}};
 }
@@ -355,8 +500,15 @@ void PreferenceStore::Set(std::string_view key, Value value) {
         if (const auto* text = std::get_if<std::string>(&value)) {
             sqlite3_bind_text64(upsert, 3, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
         }
-        const int code = sqlite3_step(upsert);
-        sqlite3_reset(upsert);
+        // Another instance committing between this statement's read and its write makes SQLite
+        // refuse at once (its snapshot is stale) rather than wait: a fresh try starts anew.
+        int code = SQLITE_BUSY;
+        for (int attempt = 0; attempt <= kStaleSnapshotRetries; ++attempt) {
+            code = sqlite3_step(upsert);
+            const bool stale = sqlite3_extended_errcode(_db.get()) == SQLITE_BUSY_SNAPSHOT;
+            sqlite3_reset(upsert);
+            if (!stale) break;
+        }
         if (code != SQLITE_DONE) {
             _log->Warning("cannot save preference \"" + std::string(key) + "\" to " + Quoted(_file) + " (" +
                           sqlite3_errmsg(_db.get()) + "); keeping it for this run only");

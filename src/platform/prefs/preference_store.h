@@ -5,7 +5,9 @@
 // Reads come from an in-memory copy loaded at open, so they are cheap enough for every frame.
 // Each Set is written through before it returns (WAL, synchronous=FULL), so a crash or a kill
 // right after a Set never loses it. Nothing here throws into the game: a store that cannot be
-// opened or written keeps working in memory and says so in the log.
+// opened or written keeps working in memory and says so in the log; one that can be read but
+// not written (read-only folder or mount, full disk) is read, with a warning that changes are
+// not kept. Two instances of the game may open one store, even a new one, at the same time.
 //
 // Not thread-safe: use one store from one thread (the main loop).
 #include "platform/app/log.h"
@@ -98,7 +100,13 @@ private:
 
     explicit PreferenceStore(Log& log);
 
-    Attempt Connect(const std::filesystem::path& file);
+    // ReadOnly and Immutable read a store that cannot be written (no Sets reach the file).
+    enum class Access { ReadWrite, ReadOnly, Immutable };
+    Attempt Connect(const std::filesystem::path& file, Access access);
+    // Fills the cache from the open file.
+    Attempt ReadEverything(const std::filesystem::path& file);
+    // Why a non-empty file is not a store of this layout, if it is not.
+    static std::optional<std::string> WrongLayout(const std::string& version, const std::string& table);
     void Disconnect();
     void Set(std::string_view key, Value value);
     template <class T>

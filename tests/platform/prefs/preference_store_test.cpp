@@ -3,6 +3,7 @@
 #include "core/pref_keys.h"
 #include "platform/app/log.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -27,7 +28,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -454,7 +458,7 @@ private:
     std::string _buffer;
 };
 
-pid_t SpawnWriter(const fs::path& file, int round, int& acknowledgements) {
+pid_t SpawnWriter(const fs::path& file, int round, int& acknowledgements, const char* prefix = "k") {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -463,7 +467,8 @@ pid_t SpawnWriter(const fs::path& file, int round, int& acknowledgements) {
     std::string program = KELVARO_TOOLS_DIR "/prefs_writer";
     std::string path = file.string();
     std::string roundText = std::to_string(round);
-    char* argv[] = {program.data(), path.data(), roundText.data(), nullptr};
+    std::string prefixText = prefix;
+    char* argv[] = {program.data(), path.data(), roundText.data(), prefixText.data(), nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -521,6 +526,135 @@ TEST_F(PreferenceStoreTest, EveryAcknowledgedSetSurvivesAKill) {
             << pendingKey << " = " << landed;
         if (store.HasKey(pendingKey)) expected[pendingKey] = landed;
     }
+}
+
+namespace {
+
+// Runs `body` in a child process (so it may change its mounts or limits) and returns what it
+// printed; the child's store logs into the same text.
+std::string InChild(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string text = body();
+        const ssize_t written = ::write(fds[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return text;
+}
+
+// What a store at `file` shows and says when opened in the child's conditions.
+std::string OpenAndWrite(const fs::path& file) {
+    std::ostringstream logText;
+    platform::Log log(logText);
+    PreferenceStore store = PreferenceStore::Open(file, log);
+    const int before = store.GetInt("CarIndex", -1);
+    store.SetInt("CarIndex", 5);
+    return logText.str() + "CarIndex=" + std::to_string(before) + " then " + std::to_string(store.GetInt("CarIndex"));
+}
+
+}  // namespace
+
+// A read-only folder (bind-mounted read-only, as a read-only mount would be) and a full disk
+// (no byte may be written): the player still sees their progress, and is told changes are lost.
+TEST_F(PreferenceStoreTest, AStoreThatCannotBeWrittenIsReadWithAWarning) {
+    {
+        PreferenceStore store = Open();
+        store.SetInt("CarIndex", 3);
+    }
+    const std::string fullDisk = InChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        return OpenAndWrite(file);
+    });
+    EXPECT_THAT(fullDisk, ::testing::HasSubstr("can be read but not written")) << fullDisk;
+    EXPECT_THAT(fullDisk, ::testing::HasSubstr("CarIndex=3 then 5"));
+
+    const std::string readOnly = InChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            // Not allowed to mount: a folder without write permission says the same to a non-root user.
+            if (::geteuid() == 0) return std::string("skip");
+            ::chmod(dir.c_str(), 0500);
+        }
+        std::string result = OpenAndWrite(file);
+        ::chmod(dir.c_str(), 0700);
+        return result;
+    });
+    if (readOnly == "skip") GTEST_SKIP() << "cannot make a read-only folder here";
+    EXPECT_THAT(readOnly, ::testing::HasSubstr("can be read but not written")) << readOnly;
+    EXPECT_THAT(readOnly, ::testing::HasSubstr("CarIndex=3 then 5"));
+    EXPECT_EQ(Open().GetInt("CarIndex"), 3) << "nothing was written";
+}
+
+// Two copies of the game started at once on a store that does not exist yet: both end up on
+// the same durable store, with no warning, and every write of each is there.
+TEST_F(PreferenceStoreTest, TwoInstancesStartingAtOnceShareOneNewStore) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        fs::remove(file);
+        fs::remove(WithSuffix(file, "-wal"));
+        fs::remove(WithSuffix(file, "-shm"));
+        struct Writer {
+            pid_t pid;
+            int fd;
+            std::vector<int> acknowledged;
+        } writers[2];
+        for (int w = 0; w < 2; ++w) writers[w].pid = SpawnWriter(file, round, writers[w].fd, w == 0 ? "a" : "b");
+        for (Writer& w : writers) {
+            LineReader lines(w.fd);
+            while (w.acknowledged.size() < 5)
+                if (const std::optional<int> index = lines.Next()) w.acknowledged.push_back(*index);
+                else break;
+            ::kill(w.pid, SIGKILL);
+            ::waitpid(w.pid, nullptr, 0);
+            ::close(w.fd);
+        }
+        const PreferenceStore store = Open();
+        for (int w = 0; w < 2; ++w) {
+            EXPECT_EQ(writers[w].acknowledged.size(), 5u) << "writer " << w << " stopped early";
+            for (const int index : writers[w].acknowledged)
+                EXPECT_EQ(store.GetInt(Indexed(w == 0 ? "a" : "b", index), -1), round * 1000000 + index);
+        }
+    }
+}
+
+// A journal left by the store a copied-in file replaced must not be replayed into the copy.
+TEST_F(PreferenceStoreTest, AStaleJournalIsMovedAsideNotReplayed) {
+    const fs::path other = dir / "other.db";
+    {
+        PreferenceStore store = PreferenceStore::Open(other, log);
+        store.SetInt("CarIndex", 2);
+    }
+    int fd = -1;
+    const pid_t pid = SpawnWriter(file, 7, fd);
+    LineReader lines(fd);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(lines.Next());
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(fd);
+    ASSERT_TRUE(fs::exists(WithSuffix(file, "-wal")));
+    ::usleep(50000);  // file times tick coarsely; a backup is restored long after the kill
+    fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+
+    logText.str("");
+    const PreferenceStore store = Open();
+    EXPECT_THAT(Warnings(), ::testing::HasSubstr("journal older than itself")) << Warnings();
+    EXPECT_EQ(store.GetInt("CarIndex"), 2);
+    EXPECT_FALSE(store.HasKey(Indexed("k", 0)));
+    EXPECT_TRUE(fs::exists(WithSuffix(file, ".stale-wal")));
+    EXPECT_EQ(RawDb(file).Query("PRAGMA integrity_check"), "ok");
 }
 
 }  // namespace
