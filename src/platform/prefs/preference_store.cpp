@@ -350,12 +350,19 @@ PreferenceStore::Attempt PreferenceStore::Connect(const fs::path& file, Access a
     std::string version;
     std::string objects;
     std::string table;
+    // One snapshot for all of them: another instance may be creating the store in between.
+    if (const int code = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr); code != SQLITE_OK) return sqliteError(code);
     for (const auto& [sql, result] : {std::pair<std::string_view, std::string*>{"PRAGMA quick_check", &check},
                                       {"PRAGMA user_version", &version},
                                       {"SELECT count(*) FROM sqlite_schema", &objects},
                                       {"SELECT sql FROM sqlite_schema WHERE name = 'prefs'", &table}}) {
-        if (const int code = QueryFirst(db, sql, *result); code != SQLITE_OK) return sqliteError(code);
+        if (const int code = QueryFirst(db, sql, *result); code != SQLITE_OK) {
+            const Attempt attempt = sqliteError(code);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return attempt;
+        }
     }
+    if (const int code = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); code != SQLITE_OK) return sqliteError(code);
     const bool fresh = version == "0" && objects == "0";
     if (check != "ok") return {Outcome::Broken, "quick_check: " + check};
     if (!fresh) {

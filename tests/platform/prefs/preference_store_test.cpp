@@ -458,7 +458,7 @@ private:
     std::string _buffer;
 };
 
-pid_t SpawnWriter(const fs::path& file, int round, int& acknowledgements, const char* prefix = "k") {
+pid_t SpawnWriter(const fs::path& file, int round, int& acknowledgements, const char* prefix = "k", int pause = 0) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -468,7 +468,8 @@ pid_t SpawnWriter(const fs::path& file, int round, int& acknowledgements, const 
     std::string path = file.string();
     std::string roundText = std::to_string(round);
     std::string prefixText = prefix;
-    char* argv[] = {program.data(), path.data(), roundText.data(), prefixText.data(), nullptr};
+    std::string pauseText = std::to_string(pause);
+    char* argv[] = {program.data(), path.data(), roundText.data(), prefixText.data(), pauseText.data(), nullptr};
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -611,7 +612,9 @@ TEST_F(PreferenceStoreTest, TwoInstancesStartingAtOnceShareOneNewStore) {
             int fd;
             std::vector<int> acknowledged;
         } writers[2];
-        for (int w = 0; w < 2; ++w) writers[w].pid = SpawnWriter(file, round, writers[w].fd, w == 0 ? "a" : "b");
+        // Each writes every millisecond or so, as often as a game ever does; a writer that never
+        // lets go of the lock would starve the other, which then keeps its values for the run.
+        for (int w = 0; w < 2; ++w) writers[w].pid = SpawnWriter(file, round, writers[w].fd, w == 0 ? "a" : "b", 1000);
         for (Writer& w : writers) {
             LineReader lines(w.fd);
             while (w.acknowledged.size() < 5)
