@@ -4,9 +4,10 @@
 // frame of the engine with the physics components and the template's car doing that step.
 // The "Touching" pair adds loose cones on the car's circle, so that contacts are really solved:
 // the car knocks them about for a few laps, then the scene starts again.
-// The "AmongObstacles" pair lines the car's circle with as many cones as the career's levels hold,
-// just clear of the car, each with or without its CollidableObject and the trigger sphere it adds
-// (10 m across the cone's scale): the car is always inside a dozen spheres, entering and leaving.
+// The "AmongObstacles" pairs hold as many cones as the career's ten levels, each with or without
+// its CollidableObject and the trigger sphere it adds (10 m across the cone's scale), lining the
+// car's circle just clear of it: one every 7 m as in a level's slalom (the others stand away), or
+// all of them packed round the circle, where the car is inside some forty spheres at once.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -312,8 +313,9 @@ BENCHMARK(BM_ComponentLayerStep);
 constexpr int kCareerObstacles = 76;  // the cones and barriers of the ten levels
 constexpr float kClearance = 2.2f;   // from the car's path to a cone's centre
 
-// The car's first lap, and cones beside it, on the outside of the circle.
-std::vector<glm::vec3> ConesBesideThePath() {
+// The car's first lap, and cones beside it on the outside of the circle, `spacing` metres apart
+// along it; those that do not fit stand in rows away from the circle.
+std::vector<glm::vec3> ConesBesideThePath(float spacing) {
     OurScene probe({});
     std::vector<glm::vec3> lap;
     for (int step = 0; step < 600; ++step) {
@@ -323,21 +325,27 @@ std::vector<glm::vec3> ConesBesideThePath() {
     glm::vec3 centre(0.0f);
     for (const glm::vec3& p : lap) centre += p / static_cast<float>(lap.size());
     std::vector<glm::vec3> cones;
-    for (int i = 0; i < kCareerObstacles; ++i) {
-        const glm::vec3 p = lap[lap.size() * static_cast<std::size_t>(i) / kCareerObstacles];
-        glm::vec3 out = p - centre;
+    float along = spacing;
+    for (std::size_t i = 1; i < lap.size() && static_cast<int>(cones.size()) < kCareerObstacles; ++i) {
+        along += glm::length(lap[i] - lap[i - 1]);
+        if (along < spacing) continue;
+        along = 0.0f;
+        glm::vec3 out = lap[i] - centre;
         out.y = 0.0f;
-        cones.push_back(p + glm::normalize(out) * kClearance);
+        cones.push_back(lap[i] + glm::normalize(out) * kClearance);
     }
+    for (int i = static_cast<int>(cones.size()); i < kCareerObstacles; ++i)
+        cones.push_back({-30.0f + 6.0f * static_cast<float>(i % 10), 0.0f, -60.0f - 6.0f * static_cast<float>(i / 10)});
     return cones;
 }
 
+// Arguments: cones with their CollidableObject (1) or without (0); 7 m apart (0) or packed (1).
 void BM_ComponentLayerStepAmongObstacles(benchmark::State& state) {
-    ObjectScene scene(ConesBesideThePath(), state.range(0) != 0);
+    ObjectScene scene(ConesBesideThePath(state.range(1) ? 0.0f : 7.0f), state.range(0) != 0);
     for (auto _ : state) scene.Step();
     state.counters["kmh"] = scene.Kmh();
 }
-BENCHMARK(BM_ComponentLayerStepAmongObstacles)->ArgName("spheres")->Arg(0)->Arg(1);
+BENCHMARK(BM_ComponentLayerStepAmongObstacles)->ArgNames({"spheres", "packed"})->ArgsProduct({{0, 1}, {0, 1}});
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "game/finish.h"
 
+#include "platform/app/log.h"
+#include "platform/runtime/engine.h"
 #include "platform/physics/components/collider.h"
 #include "platform/physics/components/rigidbody.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -15,6 +17,7 @@ void Finish::OnTriggerEnter(platform::Collider& other) {
     auto* car = entering.GetComponent<platform::vehicle::VehicleController>();
     if (!car) return;
     if (platform::GameObject* window = _finishWindow.get()) window->SetActive(true);
+    else engine().log().Warning(gameObject().Path() + ": Finish has no finish window to open");
     car->enginePower = 0.0f;
 }
 
