@@ -235,4 +235,42 @@ TEST(CarCameras, TheCameraKeyStepsThroughTheCarsViewsOneAtATime) {
     }
 }
 
+
+// Every hazard of the city fails a career level for its own reason; the time and touch rows,
+// which would name another one, stay hidden.
+TEST(DeathZones, EachHazardFailsTheCareerLevelForItsOwnReason) {
+    for (const char* hazard : {"/Hazards/Harbour", "/Hazards/RoadWorksPit", "/Hazards/EdgeSouth", "/Hazards/EdgeEast",
+                               "/Hazards/EdgeWest", "/Hazards/Abyss"}) {
+        SCOPED_TRACE(hazard);
+        City city;
+        ASSERT_NE(city.game.Object(hazard), nullptr);
+        EXPECT_TRUE(city.game.Object(hazard)->CompareTag("DeathZone"));
+        city.car().transform().SetPosition(city.game.Object(hazard)->transform().position() + platform::Vec3(0, 1, 0));
+        ASSERT_TRUE(city.game.RunUntil([&] { return city.level().result() != LevelResult::Playing; }, 3.0));
+        EXPECT_EQ(city.level().result(), LevelResult::DeathZone);
+        city.game.RunFrames(1);
+        EXPECT_TRUE(city.shown(kFailed));
+        EXPECT_EQ(city.text(kFailed + "/Panel/Reason").text, "Your car fell out of the level");
+        EXPECT_FALSE(city.shown(kFailed + "/Panel/Time"));
+        EXPECT_FALSE(city.shown(kFailed + "/Panel/Touches"));
+    }
+}
+
+// Free driving has no level to lose: straight on out of the city, the car comes back to its start.
+TEST(DeathZones, InFreeDrivingTheCarIsPutBackOnItsSpawnPoint) {
+    City city({"CurrentScene=text:City"});
+    const platform::Transform& spawn = city.game.Object("/FreeDrive/SpawnPoint")->transform();
+    platform::Transform& car = city.car().transform();
+    car.SetPositionAndRotation({0.0f, 0.3f, 185.0f}, platform::QuatFromEuler({0, 0, 0}));  // facing the quay
+    city.input().ForceAxis("Vertical", 1.0f);
+    ASSERT_TRUE(city.game.RunUntil([&] { return city.game.out().find("[info] Back to the spawn point") != std::string::npos; }, 10.0));
+    city.input().ForceAxis("Vertical", std::nullopt);
+    city.game.RunFrames(2);
+    EXPECT_LT(glm::distance(car.position(), spawn.position()), 0.5f);
+    EXPECT_GT(glm::dot(car.forward(), spawn.forward()), 0.999f);
+    city.game.RunSeconds(1.5);
+    EXPECT_GT(car.up().y, 0.98f) << "on its wheels, ready to drive";
+    EXPECT_LT(std::abs(city.car().SpeedKmh()), 1.0f);
+}
+
 }  // namespace
