@@ -2,6 +2,7 @@
 
 #include "game/chase_camera.h"
 #include "game/driving_input.h"
+#include "game/touch_controls.h"
 
 namespace Kelvaro::Game {
 
@@ -13,6 +14,7 @@ void RegisterDrivingComponents(platform::ComponentRegistry& registry) {
     registry.Add<SettingsLoader>();
     registry.Add<Timer>();
     registry.Add<Parallax>();
+    RegisterTouchControlComponents(registry);
 }
 
 }  // namespace Kelvaro::Game

@@ -1,6 +1,7 @@
 #pragma once
-// Driving: the driving input (driving_input.h) and the in-level cameras, the settings loader
-// and the level timer (chase_camera.h).
+// Driving: the driving input (driving_input.h), the on-screen wheel, arrows and pedals
+// (touch_controls.h), and the in-level cameras, the settings loader, the level timer and the
+// scrolling backdrop (chase_camera.h).
 namespace platform {
 class ComponentRegistry;
 }

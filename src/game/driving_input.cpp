@@ -1,5 +1,7 @@
 #include "game/driving_input.h"
 
+#include <algorithm>
+
 #include "platform/input/input.h"
 #include "platform/prefs/preference_store.h"
 
@@ -18,13 +20,20 @@ void InputSystem::Reflect(platform::TypeBuilder<InputSystem>& type) {
         .Operation("ThrottleRelease", &InputSystem::ThrottleRelease)
         .Operation("HandBrake", &InputSystem::HandBrake)
         .Operation("Steer", &InputSystem::Steer)
+        .Operation("SteerAmount", &InputSystem::SteerAmount)
         .Operation("SteerRelease", &InputSystem::SteerRelease)
         .Operation("Brake", &InputSystem::Brake);
 }
 
 void InputSystem::HandBrake() {
+    OnScreen();
     const platform::Rigidbody* body = _controllerRB.get();
     motorInput = body && body->IsSleeping() ? -1.0f : 0.0f;
+}
+
+void InputSystem::SteerAmount(float amount) {
+    OnScreen();
+    steerInput = std::clamp(amount, -1.0f, 1.0f);
 }
 
 void InputSystem::SteerRelease() {
@@ -52,9 +61,18 @@ platform::TimedRoutine InputSystem::FindCar() {
 void InputSystem::Update() {
     platform::vehicle::VehicleController* car = controller.get();
     if (!car) return;
+    if (const platform::Input* input = engine().subsystem<platform::Input>();
+        controllType == InputType::Mobile && input && KeyboardDriving(*input))
+        controllType = InputType::Keyboard;
     if (controllType == InputType::Keyboard) ReadKeyboard();
     car->SetBrakePedal(controllType == InputType::Keyboard && brakePedal);
     car->Move(motorInput, steerInput, handBrake);
+}
+
+bool InputSystem::KeyboardDriving(const platform::Input& input) const {
+    // Raw axes: an eased one keeps moving for a moment after its key was let go.
+    return input.GetAxisRaw("Vertical") != 0.0f || input.GetAxisRaw("Horizontal") != 0.0f || input.GetKey("space") ||
+           input.GetAxis("Right Trigger") >= TriggerPressed || input.GetAxis("Left Trigger") >= TriggerPressed;
 }
 
 // The keyboard never reverses by itself: holding back brakes like the handbrake, and the car's

@@ -5,6 +5,9 @@
 // type the on-screen controls set the values through the operations below, bound to their
 // pointer down and up in scene data. Either way the values reach the car every frame.
 // A stored "ControlType" of 1 (on-screen arrows) shows the arrows and makes the type mobile.
+// The type then follows the device in hand: an on-screen control pressed makes it mobile, a
+// driving key, stick or trigger used makes it keyboard again, so that the phone's controls
+// work whatever the scene chose and a keyboard plugged into a phone still drives.
 //
 // The car is the one the car spawner creates on its own first frame, so the input looks for it
 // at the end of its first frame.
@@ -16,6 +19,10 @@
 #include "platform/physics/components/rigidbody.h"
 #include "platform/runtime/registry.h"
 #include "platform/vehicle/vehicle.h"
+
+namespace platform {
+class Input;
+}
 
 enum class InputType { Keyboard = 0, Mobile = 1 };
 
@@ -38,15 +45,17 @@ public:
     platform::Ref<platform::GameObject> arrowKeys;
 
     // For the on-screen controls.
-    void ThrottleForward() { motorInput = 1.0f; }
-    void ThrottleBackwards() { motorInput = -1.0f; }
-    void ThrottleRelease() { motorInput = 0.0f; }
+    void ThrottleForward() { OnScreen(); motorInput = 1.0f; }
+    void ThrottleBackwards() { OnScreen(); motorInput = -1.0f; }
+    void ThrottleRelease() { OnScreen(); motorInput = 0.0f; }
     // Reverses from standstill, otherwise lets the throttle go; the flag is Brake's.
     void HandBrake();
-    void Steer(bool state) { steerInput = state ? 1.0f : -1.0f; }
+    void Steer(bool state) { OnScreen(); steerInput = state ? 1.0f : -1.0f; }
+    // The steering wheel's share of full lock, -1 .. 1.
+    void SteerAmount(float amount);
     // Only the on-screen steering lets go here: the keyboard sets the steering every frame.
     void SteerRelease();
-    void Brake(bool state) { handBrake = state; }
+    void Brake(bool state) { OnScreen(); handBrake = state; }
 
     void SubscribeSkidEnable(const Kelvaro::EventChannel<>::Listener& listener) { OnSkidEnable.Subscribe(listener); }
     void UnsubscribeSkidEnable(const Kelvaro::EventChannel<>::Listener& listener) { OnSkidEnable.Unsubscribe(listener); }
@@ -62,6 +71,9 @@ private:
 
     platform::TimedRoutine FindCar();
     void ReadKeyboard();
+    void OnScreen() { controllType = InputType::Mobile; }
+    // A driving key, stick or trigger is in use.
+    bool KeyboardDriving(const platform::Input& input) const;
     // Kept for a skid effect to come: nothing sends the event yet.
     void SendSkidEnable() { OnSkidEnable.Send(); }
 

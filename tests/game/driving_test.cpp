@@ -169,7 +169,7 @@ TEST(DrivingInput, OnScreenArrowsShowOnlyWhenChosen) {
 
 TEST(DrivingInput, TouchingThePedalsAndArrowsDrivesTheCar) {
     Track track({"ControlType=int:1"});
-    const platform::Vec2 gas = CentreOf(track, "/DrivingControls/Arrows/Gas");
+    const platform::Vec2 gas = CentreOf(track, "/DrivingControls/Pedals/Gas");
     const platform::Vec2 right = CentreOf(track, "/DrivingControls/Arrows/Right");
     // One finger on the gas, another on the right arrow.
     track.input().SetTouch(0, platform::TouchPhase::Began, gas);
@@ -193,7 +193,7 @@ TEST(DrivingInput, TouchingThePedalsAndArrowsDrivesTheCar) {
     EXPECT_EQ(track.car().steering(), 0.0f);
 
     // The on-screen handbrake holds the car like the space bar.
-    const platform::Vec2 handbrake = CentreOf(track, "/DrivingControls/Arrows/Handbrake");
+    const platform::Vec2 handbrake = CentreOf(track, "/DrivingControls/Pedals/Handbrake");
     track.input().SetTouch(0, platform::TouchPhase::Began, handbrake);
     track.game.RunSeconds(3.0);
     EXPECT_TRUE(track.car().handbrake());
@@ -202,6 +202,61 @@ TEST(DrivingInput, TouchingThePedalsAndArrowsDrivesTheCar) {
     input.HandBrake();
     track.game.RunFrames(1);
     EXPECT_EQ(track.car().throttle(), -1.0f);
+}
+
+// Each stored control type has its on-screen controls; a type without any gets arrows and
+// pedals the moment a finger touches the screen.
+TEST(DrivingInput, EveryControlTypeCanBeDrivenByTouch) {
+    struct Case {
+        std::vector<std::string> prefs;
+        bool wheel, arrows, pedals;
+    };
+    const Case cases[] = {{{}, true, false, true},
+                          {{"ControlType=int:0"}, true, false, true},
+                          {{"ControlType=int:1"}, false, true, true},
+                          {{"ControlType=int:3"}, false, false, false},
+                          {{"ControlType=int:7"}, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefs.empty() ? "absent" : c.prefs.front());
+        Track track(c.prefs);
+        const auto shown = [&](const char* name) { return track.game.Object(std::string("/DrivingControls/") + name)->activeSelf(); };
+        EXPECT_EQ(shown("Wheel"), c.wheel);
+        EXPECT_EQ(shown("Arrows"), c.arrows);
+        EXPECT_EQ(shown("Pedals"), c.pedals);
+        if (c.pedals) continue;
+        track.input().SetTouch(0, platform::TouchPhase::Began, {640.0f, 300.0f});
+        track.game.RunFrames(2);
+        EXPECT_TRUE(shown("Arrows") && shown("Pedals")) << "a touch screen is never left without controls";
+    }
+}
+
+// The wheel steers as far as it is dragged, under a scene that reads the keyboard; the keys take
+// over again as soon as they are used.
+TEST(DrivingInput, TheSteeringWheelSteersAsFarAsItIsDraggedAndTheKeysTakeBackOver) {
+    Track track;
+    const platform::Vec2 wheel = CentreOf(track, "/DrivingControls/Wheel");
+    const platform::Vec2 gas = CentreOf(track, "/DrivingControls/Pedals/Gas");
+    const float width = track.input().windowSize().x;
+    track.input().SetTouch(0, platform::TouchPhase::Began, gas);
+    track.input().SetTouch(1, platform::TouchPhase::Began, wheel);
+    track.game.RunFrames(1);
+    track.input().SetTouch(1, platform::TouchPhase::Moved, wheel + platform::Vec2(0.05f * width, 0.0f));
+    track.game.RunFrames(2);
+    EXPECT_EQ(track.car().throttle(), 1.0f);
+    EXPECT_NEAR(track.car().steering(), 0.5f, 0.01f) << "half way to full lock";
+    track.input().SetTouch(1, platform::TouchPhase::Moved, wheel - platform::Vec2(0.3f * width, 0.0f));
+    track.game.RunSeconds(2.0);
+    EXPECT_EQ(track.car().steering(), -1.0f);
+    EXPECT_LT(HeadingOf(track.body().forward()), -20.0f) << "it turned left";
+    track.input().SetTouch(1, platform::TouchPhase::Ended, wheel);
+    track.game.RunFrames(2);
+    EXPECT_EQ(track.car().steering(), 0.0f) << "the wheel springs back";
+
+    track.input().SetTouch(0, platform::TouchPhase::Ended, gas);
+    track.input().SetKey("right", true);
+    track.game.RunSeconds(0.5);
+    EXPECT_EQ(track.game.Get<InputSystem>("/DrivingControls")->controllType, InputType::Keyboard);
+    EXPECT_GT(track.car().steering(), 0.5f);
 }
 
 TEST(DrivingInput, SceneDataCanFixTheScheme) {
