@@ -1,5 +1,8 @@
 #include "game/level_setup.h"
 
+#include <algorithm>
+#include <string>
+
 #include "core/pref_keys.h"
 #include "game/collidable_object.h"
 #include "game/finish.h"
@@ -53,6 +56,15 @@ void LevelsSetup::Awake() { SetMode(); }
 
 void LevelsSetup::SetMode() {
     platform::Transform& levels = transform();
+    const int stored = GetCurrentLVL();
+    const int playable = std::min(static_cast<int>(levels.childCount()), MaxLevels);
+    // A stored index that names no level (negative, hand-edited, a career that shrank) would
+    // leave a career with nothing to park in: play the first level instead, and say so.
+    if (playable > 0 && (stored < 0 || stored >= playable)) {
+        engine().log().Warning(gameObject().Path() + ": LevelID " + std::to_string(stored) +
+                               " names no level; level 1 is played");
+        if (stored < MaxLevels) engine().prefs().SetInt(PrefKeys::LevelID, 0);  // 10 and more: reset below
+    }
     for (std::size_t i = 0; i < levels.childCount(); ++i) {
         // Past the last level (the next-level button does not stop at it): the career starts over.
         // So only the first MaxLevels children can ever match.
@@ -62,7 +74,9 @@ void LevelsSetup::SetMode() {
         platform::Transform& level = levels.GetChild(i);
         level.gameObject().SetActive(true);
         // A level without a spawn point leaves the car where scene data puts it.
-        if (InstantiateCar* spawner = _instantiateCarScript.get(); spawner && level.childCount() > 0)
+        if (level.childCount() == 0)
+            engine().log().Warning(level.gameObject().Path() + " has no spawn point; the car starts at the scene's own");
+        else if (InstantiateCar* spawner = _instantiateCarScript.get())
             spawner->spawnTransform = &level.GetChild(0).gameObject();
     }
 }
@@ -99,6 +113,7 @@ void InstantiateCar::Start() {
     // the first car rather than nothing.
     const std::size_t index =
         stored >= 0 && static_cast<std::size_t>(stored) < cars.size() ? static_cast<std::size_t>(stored) : 0;
+    if (!spawnTransform) engine().log().Warning(gameObject().Path() + ": no spawn point; the car starts here");
     const platform::Transform& spawn = spawnTransform ? spawnTransform->transform() : transform();
     engine().Instantiate(*cars[index], spawn.position(), spawn.rotation());
 }

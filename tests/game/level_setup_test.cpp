@@ -58,8 +58,8 @@ TEST(LevelSetup, TheStoredModeAndLevelPickTheGroupTheLevelAndTheSpawnPoint) {
         {{"CurrentScene=text:Levels", "LevelID=int:9"}, true, {9}, "/Career/Level10/SpawnPoint", 9},
         {{"CurrentScene=text:Levels", "LevelID=int:10"}, true, {0}, "/Career/Level1/SpawnPoint", 0},
         {{"CurrentScene=text:Levels", "LevelID=int:57"}, true, {0}, "/Career/Level1/SpawnPoint", 0},
-        // No level for a negative index: the car stays at the spawn point of the scene data.
-        {{"CurrentScene=text:Levels", "LevelID=int:-1"}, true, {}, "/FreeDrive/SpawnPoint", -1},
+        // A negative index names no level: the first one is played rather than none.
+        {{"CurrentScene=text:Levels", "LevelID=int:-1"}, true, {0}, "/Career/Level1/SpawnPoint", 0},
         {{"CurrentScene=text:City", "LevelID=int:3"}, false, {}, "/FreeDrive/SpawnPoint", 3},
         {{"CurrentScene=text:Garage"}, false, {}, "/FreeDrive/SpawnPoint", -100},
         {{"CurrentScene=text:levels"}, false, {}, "/FreeDrive/SpawnPoint", -100},
