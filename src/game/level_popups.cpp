@@ -159,7 +159,7 @@ void LevelReport::ShowWin(const ParkingLogic& level) {
     }
     SetText(_starsText, StarsInWords(stars) + " of 3");
     const int best = engine().prefs().GetInt(platform::vehicle::keys::Indexed(platform::vehicle::keys::Star, level.levelIndex), 0);
-    SetText(_bestText, "Best: " + StarsInWords(best));
+    SetText(_bestText, StarsInWords(best));
     SetText(_timeText, FormatClock(level.elapsed()));
     SetText(_touchesText, std::to_string(level.touches()) + " / " + std::to_string(level.maxTouches));
     std::string earned = "+";

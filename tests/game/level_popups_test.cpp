@@ -161,7 +161,7 @@ TEST(LevelOutcome, AWinShowsItsStarsTimeAndTouchesAndPaysLessOnAReplay) {
         EXPECT_EQ(city.game.prefs().GetInt("Dollars"), 100 + c.paid);
         EXPECT_EQ(city.text(kFinished + "/Panel/Earned/Value").text, "+" + Kelvaro::Menu::FormatDollars(c.paid));
         EXPECT_EQ(city.text(kFinished + "/Panel/StarsText").text, "3 stars of 3");
-        EXPECT_EQ(city.text(kFinished + "/Panel/Best/Value").text, "Best: " + c.best);
+        EXPECT_EQ(city.text(kFinished + "/Panel/Best/Value").text, c.best);
         EXPECT_EQ(city.text(kFinished + "/Panel/Touches/Value").text, "0 / 3");
         EXPECT_EQ(city.text(kFinished + "/Panel/Time/Value").text, Kelvaro::Game::FormatClock(city.level().elapsed()));
         for (int i = 1; i <= 3; ++i)

@@ -36,8 +36,10 @@ protected:
     }
     test::TempDir dir;
 
+    // `times` are game seconds; the run lasts until the last of them, or `runSeconds` of real
+    // time when a script speeds the game up.
     std::vector<Image> Shoot(std::vector<std::string> extraArgs, const std::vector<double>& times,
-                             const std::string& input = "") {
+                             const std::string& input = "", double runSeconds = 0.0) {
         if (!input.empty()) {
             test::WriteFile(dir / "input.txt", input);
             extraArgs.insert(extraArgs.end(), {"--input", (dir / "input.txt").string()});
@@ -51,7 +53,7 @@ protected:
             last = std::max(last, times[i]);
         }
         args.push_back("--seconds");
-        args.push_back(std::to_string(last + 0.1));
+        args.push_back(std::to_string(runSeconds > 0.0 ? runSeconds : last + 0.1));
         const test::ProcessResult run = test::RunGame(args);
         std::vector<Image> shots;
         if (run.err.find("Cannot open the game window") != std::string::npos) return shots;
@@ -144,6 +146,66 @@ TEST_F(Picture, TheShowcaseDrawsLightShadowProjectorTextFillAndBloom) {
     EXPECT_GT(Brightness(bloom, halo), Brightness(plain, halo) + 30.0f);
     const glm::ivec2 far = Project({-6.0f, 0.0f, -4.0f});
     EXPECT_NEAR(Brightness(bloom, far), Brightness(plain, far), 12.0f) << "and leaves the rest";
+}
+
+
+// A career level from start to the finish window, through every view of the car; the picture
+// places come from the 1920x1080 layout at 2/3 and from the views' cameras.
+TEST_F(Picture, ACareerLevelShowsItsHudEachCameraViewAndTheFinishWindowWithStars) {
+    const auto shots = Shoot({"--scene", "City", "--set-pref", "CurrentScene=text:Levels"}, {1.5, 2.1, 2.7, 3.3, 7.5},
+                             "0.5 key down up\n"
+                             "1.0 key down c\n1.05 key up c\n1.6 key down c\n1.65 key up c\n"
+                             "2.2 key down c\n2.25 key up c\n2.8 key down c\n2.85 key up c\n"
+                             "3.6 key up up\n3.6 key down space\n");
+    if (shots.size() != 5) GTEST_SKIP() << "no GL context on this machine";
+    const Image& far = shots[0];
+    const Image& bonnet = shots[1];
+    const Image& top = shots[2];
+    const Image& chase = shots[3];
+    const Image& finished = shots[4];
+    const glm::vec3 red{255, 0, 0};  // the hatchback's paint
+
+    // The HUD over the chase view: white clock digits, the status bar, the pause button, the
+    // wheel's light ring and the green gas pedal.
+    EXPECT_GT(CountNear(chase, 500, 105, 780, 150, {255, 255, 255}), 1500) << "the clock";
+    EXPECT_GT(CountNear(chase, 420, 170, 590, 200, {255, 255, 255}), 400) << "time left";
+    EXPECT_GT(CountNear(chase, 660, 170, 890, 200, {255, 255, 255}), 600) << "touches";
+    EXPECT_GT(CountNear(chase, 60, 140, 95, 170, {255, 255, 255}), 150) << "the pause button's bars";
+    EXPECT_GT(CountNear(chase, 40, 560, 60, 590, {0xe9, 0xed, 0xf5}), 150) << "the steering wheel";
+    EXPECT_GT(CountNear(chase, 1115, 480, 1235, 540, {0x2a, 0x9d, 0x8f}), 3000) << "the gas pedal";
+    // Each view shows the car as its camera sees it: small and far off, as the bonnet across the
+    // bottom of the screen, from above in the middle, close behind in the chase view.
+    const auto car = [&](const Image& shot, int x0, int y0, int x1, int y1) { return CountNear(shot, x0, y0, x1, y1, red); };
+    EXPECT_GT(car(far, 590, 320, 690, 430), 2500);
+    EXPECT_LT(car(far, 0, 0, 1280, 720), 12000);
+    EXPECT_GT(car(bonnet, 300, 560, 780, 720), 40000);
+    EXPECT_GT(car(top, 600, 260, 680, 400), 4000);
+    EXPECT_LT(car(top, 0, 500, 1280, 720), 500);
+    EXPECT_GT(car(chase, 540, 320, 740, 500), 12000);
+
+    // The finish window: three filled stars, their count in words, the dollars in green.
+    EXPECT_GT(CountNear(finished, 490, 180, 790, 265, {0xff, 0xd1, 0x66}), 6000) << "three lit stars";
+    EXPECT_GT(CountNear(finished, 550, 272, 730, 300, {0xff, 0xd1, 0x66}), 500) << "3 stars of 3";
+    EXPECT_GT(CountNear(finished, 730, 475, 890, 510, {0x8c, 0xe9, 0x9a}), 500) << "what the win paid";
+}
+
+// The leave dialog, then the level lost on time: the time row framed and captioned in red.
+TEST_F(Picture, TheLeaveDialogAndTheFailureWindowSayWhatTheyAreAbout) {
+    const auto shots = Shoot({"--scene", "City", "--set-pref", "CurrentScene=text:Levels"}, {1.0, 63.0},
+                             "0.5 click /DrivingControls/PauseButton\n"
+                             "1.2 click /Canvas/LeaveDialog/Panel/CancelButton\n"
+                             "1.3 timescale 30\n3.4 timescale 1\n", 3.6);
+    if (shots.size() != 2) GTEST_SKIP() << "no GL context on this machine";
+    const Image& leave = shots[0];
+    const Image& failed = shots[1];
+    EXPECT_GT(CountNear(leave, 420, 230, 860, 270, {255, 255, 255}), 3000) << "LEAVE THE LEVEL?";
+    EXPECT_GT(CountNear(leave, 410, 440, 600, 500, {0xe7, 0x6f, 0x51}), 8000) << "the leave button";
+    EXPECT_GT(CountNear(leave, 660, 440, 880, 500, {0x52, 0xb7, 0x88}), 8000) << "the keep-driving button";
+
+    EXPECT_GT(CountNear(failed, 470, 185, 810, 225, {0xe6, 0x39, 0x46}), 3000) << "LEVEL FAILED";
+    EXPECT_GT(CountNear(failed, 540, 255, 740, 285, {255, 255, 255}), 1000) << "the reason in words";
+    EXPECT_GT(CountNear(failed, 370, 310, 910, 362, {255, 0, 0}), 2500) << "the time row in red";
+    EXPECT_LT(CountNear(failed, 370, 372, 910, 422, {255, 0, 0}), 100) << "and not the touches row";
 }
 
 }  // namespace
