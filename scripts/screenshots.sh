@@ -20,9 +20,32 @@ run() {
 
 run --prefs "$prefs/boot.db" --seconds 3.7 \
     --screenshot "1:$out/boot.png" --screenshot "2.32:$out/boot-fade.png" --screenshot "3.6:$out/garage.png"
-printf '0.5 key down up\n3.0 key up up\n' > "$prefs/drive.txt"
-run --prefs "$prefs/city.db" --scene City --seconds 3.2 --set-pref CurrentScene=text:Levels --input "$prefs/drive.txt" \
-    --screenshot "3:$out/driving.png"
+# A career level: the chase view with the HUD, the car's other views (C), then the park.
+cat > "$prefs/drive.txt" <<'SCRIPT'
+0.5 key down up
+1.0 key down c
+1.05 key up c
+1.6 key down c
+1.65 key up c
+2.2 key down c
+2.25 key up c
+2.8 key down c
+2.85 key up c
+3.6 key up up
+3.6 key down space
+SCRIPT
+run --prefs "$prefs/city.db" --scene City --seconds 7.6 --set-pref CurrentScene=text:Levels --input "$prefs/drive.txt" \
+    --screenshot "1.5:$out/view-far.png" --screenshot "2.1:$out/view-bonnet.png" --screenshot "2.7:$out/view-top.png" \
+    --screenshot "3.3:$out/driving.png" --screenshot "7.5:$out/level-finished.png"
+# The leave dialog, then a level lost on time (the game runs 30 times faster meanwhile).
+cat > "$prefs/leave.txt" <<'SCRIPT'
+0.5 click /DrivingControls/PauseButton
+1.2 click /Canvas/LeaveDialog/Panel/CancelButton
+1.3 timescale 30
+3.4 timescale 1
+SCRIPT
+run --prefs "$prefs/lost.db" --scene City --seconds 3.6 --set-pref CurrentScene=text:Levels --input "$prefs/leave.txt" \
+    --screenshot "1:$out/leave-dialog.png" --screenshot "63:$out/level-failed.png"
 run --prefs "$prefs/free.db" --scene City --seconds 1.3 --set-pref CurrentScene=text:City \
     --screenshot "1.2:$out/free-driving.png"
 # A win of level 1 leaves its ghost; the next attempt waits at the start while the ghost drives.

@@ -149,8 +149,8 @@ TEST(LevelOutcome, AWinShowsItsStarsTimeAndTouchesAndPaysLessOnAReplay) {
         std::string best;
     };
     const Case cases[] = {
-        {{"CurrentScene=text:Levels", "LevelID=int:0", "Dollars=int:100"}, 3000, "3 stars"},
-        {{"CurrentScene=text:Levels", "LevelID=int:0", "Dollars=int:100", "Completed0=int:1", "Star0=int:3"}, 600, "3 stars"},
+        {{"CurrentScene=text:Levels", "LevelID=int:0", "Dollars=int:100"}, 3500, "3 stars"},
+        {{"CurrentScene=text:Levels", "LevelID=int:0", "Dollars=int:100", "Completed0=int:1", "Star0=int:3"}, 700, "3 stars"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.prefs));
@@ -196,7 +196,8 @@ TEST(CarFlip, SetsACarOnItsRoofUprightButNotOneOnItsSide) {
         platform::Vec3 euler;
         bool flips;
     };
-    const Case cases[] = {{{0, 90, 180}, true}, {{0, 0, 90}, false}, {{0, 0, 150}, true}};
+    // The button flips a car tipped past its side; one lying on it stays.
+    const Case cases[] = {{{0, 90, 180}, true}, {{0, 0, 90}, false}, {{0, 0, 100}, true}, {{0, 0, 60}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.euler.z));
         City city;
