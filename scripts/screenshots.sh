@@ -31,12 +31,12 @@ cat > "$prefs/drive.txt" <<'SCRIPT'
 2.25 key up c
 2.8 key down c
 2.85 key up c
-3.6 key up up
-3.6 key down space
+5.0 key up up
+5.0 key down space
 SCRIPT
-run --prefs "$prefs/city.db" --scene City --seconds 7.6 --set-pref CurrentScene=text:Levels --input "$prefs/drive.txt" \
+run --prefs "$prefs/city.db" --scene City --seconds 9.1 --set-pref CurrentScene=text:Levels --input "$prefs/drive.txt" \
     --screenshot "1.5:$out/view-far.png" --screenshot "2.1:$out/view-bonnet.png" --screenshot "2.7:$out/view-top.png" \
-    --screenshot "3.3:$out/driving.png" --screenshot "7.5:$out/level-finished.png"
+    --screenshot "3.3:$out/driving.png" --screenshot "9:$out/level-finished.png"
 # The leave dialog, then a level lost on time (the game runs 30 times faster meanwhile).
 cat > "$prefs/leave.txt" <<'SCRIPT'
 0.5 click /DrivingControls/PauseButton

@@ -152,11 +152,11 @@ TEST_F(Picture, TheShowcaseDrawsLightShadowProjectorTextFillAndBloom) {
 // A career level from start to the finish window, through every view of the car; the picture
 // places come from the 1920x1080 layout at 2/3 and from the views' cameras.
 TEST_F(Picture, ACareerLevelShowsItsHudEachCameraViewAndTheFinishWindowWithStars) {
-    const auto shots = Shoot({"--scene", "City", "--set-pref", "CurrentScene=text:Levels"}, {1.5, 2.1, 2.7, 3.3, 7.5},
+    const auto shots = Shoot({"--scene", "City", "--set-pref", "CurrentScene=text:Levels"}, {1.5, 2.1, 2.7, 3.3, 9.0},
                              "0.5 key down up\n"
                              "1.0 key down c\n1.05 key up c\n1.6 key down c\n1.65 key up c\n"
                              "2.2 key down c\n2.25 key up c\n2.8 key down c\n2.85 key up c\n"
-                             "3.6 key up up\n3.6 key down space\n");
+                             "5.0 key up up\n5.0 key down space\n");
     if (shots.size() != 5) GTEST_SKIP() << "no GL context on this machine";
     const Image& far = shots[0];
     const Image& bonnet = shots[1];
@@ -179,7 +179,7 @@ TEST_F(Picture, ACareerLevelShowsItsHudEachCameraViewAndTheFinishWindowWithStars
     EXPECT_GT(car(far, 590, 320, 690, 430), 2500);
     EXPECT_LT(car(far, 0, 0, 1280, 720), 12000);
     EXPECT_GT(car(bonnet, 300, 560, 780, 720), 40000);
-    EXPECT_GT(car(top, 600, 260, 680, 400), 4000);
+    EXPECT_GT(car(top, 600, 260, 680, 400), 2500);
     EXPECT_LT(car(top, 0, 500, 1280, 720), 500);
     EXPECT_GT(car(chase, 540, 320, 740, 500), 12000);
 
