@@ -23,7 +23,7 @@ TEST(PictureHud, OnScreenControlsShowWhereTheLayoutPutsThemAtEveryShape) {
         game.engine().app().SetSafeInsets(shape.insets);
         game.RunSeconds(0.8);
         const auto seen = test::SeenImages(game.scene(), shape.size);
-        for (const char* control : {"Arrows/Left", "Arrows/Right", "Arrows/Gas", "Arrows/Brake", "Arrows/Handbrake",
+        for (const char* control : {"Arrows/Left", "Arrows/Right", "Pedals/Gas", "Pedals/Brake", "Pedals/Handbrake",
                                     "PauseButton", "CameraButton", "FlipButton", "Status"})
             EXPECT_TRUE(test::Shows(shots[0], seen, controls + control));
     }

@@ -100,8 +100,8 @@ TEST(ScreenShapes, DrivingControlsAndTheFinishWindowFitEveryShape) {
         game.engine().app().SetSafeInsets(shape.insets);
         game.RunFrames(3);
         ExpectApart(Rects(game.scene(), shape.size),
-                    {controls + "Arrows/Left", controls + "Arrows/Right", controls + "Arrows/Gas", controls + "Arrows/Brake",
-                     controls + "Arrows/Handbrake", controls + "PauseButton", controls + "CameraButton",
+                    {controls + "Arrows/Left", controls + "Arrows/Right", controls + "Pedals/Gas", controls + "Pedals/Brake",
+                     controls + "Pedals/Handbrake", controls + "PauseButton", controls + "CameraButton",
                      controls + "FlipButton", controls + "Status"},
                     shape);
 
