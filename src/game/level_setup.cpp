@@ -1,6 +1,7 @@
 #include "game/level_setup.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "core/pref_keys.h"
@@ -124,7 +125,10 @@ void NextLevelButton::Reflect(platform::TypeBuilder<NextLevelButton>& type) {
 
 void NextLevelButton::IncreaseLevelIndex() {
     platform::PreferenceStore& prefs = engine().prefs();
-    prefs.SetInt(PrefKeys::LevelID, prefs.GetInt(PrefKeys::LevelID, 1) + 1);
+    // At the top of the int range there is no next level to name; the level setup resets
+    // anything from 10 up to the first level anyway.
+    const int level = prefs.GetInt(PrefKeys::LevelID, 1);
+    prefs.SetInt(PrefKeys::LevelID, level < std::numeric_limits<int>::max() ? level + 1 : level);
 }
 
 void RegisterGameComponents(platform::ComponentRegistry& registry) {

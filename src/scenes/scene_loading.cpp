@@ -1,6 +1,7 @@
 #include "scenes/scene_loading.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/events.h"
 #include "core/pref_keys.h"
@@ -46,7 +47,9 @@ void SceneLoader::LoadTraffic() {
 void SceneLoader::LoadGarage() {
     SceneTransition::SwitchScene(SceneEnum::Garage);
     auto& prefs = engine().prefs();
-    prefs.SetInt(_firstLaunchPref, prefs.GetInt(_firstLaunchPref, 0) + 1);
+    // A count at the top of the int range stays there rather than overflow.
+    const int loads = prefs.GetInt(_firstLaunchPref, 0);
+    prefs.SetInt(_firstLaunchPref, loads < std::numeric_limits<int>::max() ? loads + 1 : loads);
 }
 
 void SceneLoader::LoadCity() { SceneTransition::SwitchScene(SceneEnum::City); }

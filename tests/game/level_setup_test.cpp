@@ -136,7 +136,8 @@ TEST(NextLevelButton, AdvancesTheStoredLevelWithoutABound) {
         std::vector<std::string> prefs;
         int stored;
     };
-    for (const Case& c : {Case{{}, 2}, Case{{"LevelID=int:0"}, 1}, Case{{"LevelID=int:9"}, 10}}) {
+    for (const Case& c : {Case{{}, 2}, Case{{"LevelID=int:0"}, 1}, Case{{"LevelID=int:9"}, 10},
+                         Case{{"CurrentScene=text:City", "LevelID=int:2147483647"}, 2147483647}}) {
         SCOPED_TRACE(::testing::PrintToString(c.prefs));
         test::HeadlessGame game({.scene = "City", .setPrefs = c.prefs});
         game.Get<Kelvaro::Game::NextLevelButton>("/Canvas/LevelFinished/Panel/NextButton")->IncreaseLevelIndex();

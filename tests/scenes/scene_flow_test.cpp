@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <regex>
 
 #include "core/events.h"
@@ -96,13 +98,16 @@ TEST(SceneLoader, LoadTrafficReplacesTheStoredMode) {
 }
 
 TEST(SceneLoader, LoadGarageCountsGarageLoadsAcrossRuns) {
-    test::HeadlessGame game({.scene = "City",
-                             .setPrefs = {"IsFirstLaunch=int:4"},
-                             .input = "0.1 call /Loader Kelvaro::Scenes::SceneLoader LoadGarage\n"});
-    game.RunSeconds(0.2);
-    EXPECT_EQ(game.prefs().GetInt("IsFirstLaunch"), 5) << "stored before the garage is active";
-    EXPECT_EQ(game.sceneName(), "City");
-    EXPECT_TRUE(game.RunUntil([&] { return game.sceneName() == "Garage"; }, 2.0));
+    // At the top of the int range the count stays put instead of overflowing.
+    for (const auto& [stored, counted] : {std::pair{4, 5}, std::pair{INT_MAX, INT_MAX}}) {
+        test::HeadlessGame game({.scene = "City",
+                                 .setPrefs = {"IsFirstLaunch=int:" + std::to_string(stored)},
+                                 .input = "0.1 call /Loader Kelvaro::Scenes::SceneLoader LoadGarage\n"});
+        game.RunSeconds(0.2);
+        EXPECT_EQ(game.prefs().GetInt("IsFirstLaunch"), counted) << "stored before the garage is active";
+        EXPECT_EQ(game.sceneName(), "City");
+        EXPECT_TRUE(game.RunUntil([&] { return game.sceneName() == "Garage"; }, 2.0));
+    }
 }
 
 TEST(SceneLoader, StaticChannelsHoldNoListenersOfUnloadedScenes) {

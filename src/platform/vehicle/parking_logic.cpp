@@ -117,9 +117,12 @@ void ParkingLogic::Win() {
     if (_stars > prefs.GetInt(starKey, 0)) prefs.SetInt(starKey, _stars);
     const std::string minutesKey = keys::Indexed(keys::Minutes, levelIndex);
     const std::string secondsKey = keys::Indexed(keys::Seconds, levelIndex);
-    const float best = prefs.HasKey(minutesKey) ? prefs.GetFloat(minutesKey) * 60.0f + prefs.GetFloat(secondsKey)
-                                                : std::numeric_limits<float>::infinity();
-    if (_elapsed < best) {
+    // A stored time of another type, NaN, infinite or negative is no best time: a finish replaces it.
+    const float storedMinutes = prefs.GetFloat(minutesKey, -1.0f);
+    const float storedSeconds = prefs.GetFloat(secondsKey, -1.0f);
+    const float stored = storedMinutes * 60.0f + storedSeconds;
+    const bool valid = storedMinutes >= 0.0f && storedSeconds >= 0.0f && std::isfinite(stored);
+    if (!valid || _elapsed < stored) {
         const float minutes = std::floor(_elapsed / 60.0f);
         prefs.SetFloat(minutesKey, minutes);
         prefs.SetFloat(secondsKey, _elapsed - minutes * 60.0f);

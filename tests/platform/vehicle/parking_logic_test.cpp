@@ -1,6 +1,9 @@
 // A career level on the test track: won by parking in the bay, lost by touches or by the clock.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "platform/ui/ui.h"
 #include "test_track.h"
 
@@ -99,6 +102,27 @@ TEST(ParkingLogic, ABetterResultIsKeptAndAWorseOneLeavesIt) {
     EXPECT_EQ(Level(slow).stars(), 2);
     EXPECT_EQ(slow.prefs().GetInt("Star0"), 3);
     EXPECT_EQ(slow.prefs().GetFloat("Seconds0"), 2.0f);
+}
+
+TEST(ParkingLogic, AStoredTimeThatIsNoTimeIsReplacedByARealFinish) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::function<void(platform::PreferenceStore&)> cases[] = {
+        [](auto& p) { p.SetString("Minutes0", "fast"), p.SetFloat("Seconds0", 1.0f); },
+        [](auto& p) { p.SetInt("Minutes0", 0), p.SetInt("Seconds0", 1); },
+        [&](auto& p) { p.SetFloat("Minutes0", nan), p.SetFloat("Seconds0", 1.0f); },
+        [&](auto& p) { p.SetFloat("Minutes0", -inf), p.SetFloat("Seconds0", 1.0f); },
+        [](auto& p) { p.SetFloat("Minutes0", 0.0f), p.SetFloat("Seconds0", -30.0f); },
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(::testing::Message() << "case " << i);
+        test::HeadlessGame game(TrackSetup());
+        cases[i](game.prefs());
+        DriveIntoTheBay(game);
+        ASSERT_TRUE(game.RunUntil([&] { return Level(game).result() == LevelResult::Won; }, 5.0));
+        EXPECT_EQ(game.prefs().GetFloat("Minutes0", -1.0f), 0.0f);
+        EXPECT_NEAR(game.prefs().GetFloat("Seconds0", -1.0f), Level(game).elapsed(), 1e-4f);
+    }
 }
 
 TEST(ParkingLogic, RatingTakesAStarForEachTouchAndForTheLastThirdOfTheTime) {
