@@ -119,7 +119,11 @@ void CameraSwitch::SelectCamera(int id) {
     for (const platform::Ref<platform::GameObject>& camera : cameras)
         if (camera) camera->SetActive(false);
     if (id >= 0 && id < static_cast<int>(cameras.size()))
-        if (platform::GameObject* chosen = cameras[static_cast<std::size_t>(id)].get()) chosen->SetActive(true);
+        if (platform::GameObject* chosen = cameras[static_cast<std::size_t>(id)].get()) {
+            // The car's own views step separately (C, gamepad Y): one camera draws at a time.
+            platform::vehicle::CameraManager::RestOtherCameras(gameObject().scene(), chosen);
+            chosen->SetActive(true);
+        }
 }
 
 void SettingsLoader::Reflect(platform::TypeBuilder<SettingsLoader>& type) {

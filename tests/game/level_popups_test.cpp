@@ -236,6 +236,30 @@ TEST(CarCameras, TheCameraKeyStepsThroughTheCarsViewsOneAtATime) {
     }
 }
 
+// The camera button's views and the car's views share the screen: whichever was chosen last is
+// the one camera drawing.
+TEST(CarCameras, TheCameraButtonAndTheCameraKeyNeverDrawTwoViewsAtOnce) {
+    City city;
+    city.game.RunSeconds(0.2);
+    const auto activeCameras = [&] { return city.game.scene().FindObjectsOfType<platform::Camera>().size(); };
+    const auto key = [&] {
+        city.input().SetKey("c", true);
+        city.game.RunFrames(1);
+        city.input().SetKey("c", false);
+        city.game.RunFrames(2);
+    };
+    const std::string car = city.car().gameObject().Path();
+    key();
+    EXPECT_EQ(&platform::Camera::main(city.game.scene())->gameObject(), city.game.Object(car + "/Cameras/Far"));
+    city.press("/DrivingControls/CameraButton");
+    city.game.RunFrames(2);
+    EXPECT_EQ(activeCameras(), 1u);
+    EXPECT_EQ(&platform::Camera::main(city.game.scene())->gameObject(), city.game.Object("/DrivingControls/Views/Far Camera"));
+    key();
+    EXPECT_EQ(activeCameras(), 1u);
+    EXPECT_EQ(&platform::Camera::main(city.game.scene())->gameObject(), city.game.Object(car + "/Cameras/Bonnet"));
+}
+
 
 // Every hazard of the city fails a career level for its own reason; the time and touch rows,
 // which would name another one, stay hidden.

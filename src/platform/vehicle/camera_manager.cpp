@@ -32,6 +32,11 @@ GameObject* CameraManager::View(std::size_t index) const {
     return index < cameras.size() ? cameras[index].get() : nullptr;
 }
 
+void CameraManager::RestOtherCameras(const Scene& scene, const GameObject* shown) {
+    for (GameObject* object : scene.FindGameObjectsWithTag("MainCamera"))
+        if (object != shown && object->activeSelf() && object->GetComponent<Camera>()) object->SetActive(false);
+}
+
 void CameraManager::NextCamera() {
     if (cameras.empty() || !Driven()) return;
     Select((_current + 1) % cameras.size());
@@ -43,6 +48,7 @@ void CameraManager::Select(std::size_t index) {
     for (const auto& view : cameras)
         if (view && view.get() != shown) view->SetActive(false);
     if (_sceneChase && _sceneChase.get() != shown) _sceneChase->SetActive(false);
+    RestOtherCameras(gameObject().scene(), shown);
     if (shown) shown->SetActive(true);
 }
 

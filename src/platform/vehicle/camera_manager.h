@@ -7,7 +7,8 @@
 // The first view is the chase view. A scene that has its own chase camera (an active camera
 // tagged "MainCamera" outside the car) keeps it: that camera stands in for the first view and
 // the car's own stays off, so that the screen is drawn once. A car whose VehicleController is
-// off (a car on show in the garage) leaves every view off.
+// off (a car on show in the garage) leaves every view off. Showing a view rests every other
+// active camera tagged "MainCamera" too, so that another switch's view never draws under it.
 #include <vector>
 
 #include "platform/runtime/registry.h"
@@ -25,6 +26,9 @@ public:
     std::size_t current() const { return _current; }
     // The object shown for view `index`: the scene's chase camera for the first when it has one.
     GameObject* View(std::size_t index) const;
+
+    // Deactivates every active object tagged "MainCamera" with a camera, but `shown`.
+    static void RestOtherCameras(const Scene& scene, const GameObject* shown);
 
     void Start() override;
 
