@@ -2,6 +2,7 @@
 
 #include "platform/app/log.h"
 #include "platform/audio/audio_device.h"
+#include "platform/runtime/engine.h"
 
 namespace Kelvaro::Game {
 
@@ -17,6 +18,10 @@ void CollidableObject::Start() {
 void CollidableObject::GetComponents() {
     _soundSource = gameObject().GetComponent<platform::AudioSource>();
     _particles = gameObject().GetComponent<platform::ParticleSystem>();
+    // It still answers without them, only silently or without sparks: say so, to get it mended.
+    if (!_soundSource && !_sounds.empty())
+        engine().log().Warning(gameObject().Path() + ": CollidableObject has sounds but no AudioSource");
+    if (!_particles) engine().log().Warning(gameObject().Path() + ": CollidableObject has no ParticleSystem");
 }
 
 void CollidableObject::SetSphereCollider() {
