@@ -13,6 +13,7 @@
 #include "platform/app/application.h"
 #include "platform/app/input_script.h"
 #include "platform/app/log.h"
+#include "platform/app/memory_report.h"
 #include "platform/app/recording.h"
 #include "platform/app/pref_assignment.h"
 #include "platform/app/real_time_delays.h"
@@ -215,6 +216,7 @@ int Host::Run() {
     if (_options.dumpScene) DumpScene(*_out);
     if (_options.dumpPrefs) DumpPrefs(*_out);
     if (_options.stats) PrintStats(*_out);
+    if (_options.memory) PrintMemory(*_out);
     return exitCode();
 }
 
@@ -244,6 +246,27 @@ void Host::PrintStats(std::ostream& out) const {
                   "shadow_culled_mean=%.1f\n",
                   _samples.size(), sum / n, p99, draws / n, maxDraws, triangles / n, drawn / n, culled / n,
                   shadowDrawn / n, shadowCulled / n);
+    out << line;
+}
+
+void Host::PrintMemory(std::ostream& out) const {
+    const auto mib = [](std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
+    char line[384];
+    if (const auto process = ReadProcessMemory()) {
+        std::snprintf(line, sizeof line,
+                      "memory: resident_mib=%.1f gl_driver_mib=%.1f own_mib=%.1f heap_mib=%.1f anonymous_mib=%.1f "
+                      "files_mib=%.1f malloc_in_use_mib=%.1f\n",
+                      mib(process->resident), mib(process->glDriver), mib(process->own()), mib(process->heap),
+                      mib(process->anonymous), mib(process->files), mib(process->mallocInUse));
+        out << line;
+    }
+    const RenderSystem::MemoryUse render = _parts->engine.subsystem<RenderSystem>()->memory();
+    audio::AudioDevice* audio = _parts->engine.subsystem<audio::AudioDevice>();
+    std::snprintf(line, sizeof line,
+                  "memory: textures_mib=%.1f meshes_mib=%.1f render_targets_mib=%.1f fonts_mib=%.1f "
+                  "audio_clips_mib=%.1f\n",
+                  mib(render.device.textures), mib(render.device.meshes), mib(render.device.targets), mib(render.fonts),
+                  mib(audio ? audio->clips().Bytes() : 0));
     out << line;
 }
 

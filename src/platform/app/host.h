@@ -46,6 +46,7 @@ struct HostOptions {
     bool fixedStep = false;
     std::vector<std::pair<double, std::filesystem::path>> screenshots;  // game time, PNG file
     bool stats = false;  // frame CPU time, draw calls and triangles, printed at exit
+    bool memory = false;  // where the process's memory goes, printed at exit
     // The ad network: "house" or "scripted:FILE"; its settings file (empty: assets/ads/settings.json).
     std::string adNetwork = "house";
     std::filesystem::path adSettings;
@@ -72,6 +73,7 @@ public:
     void DumpPrefs(std::ostream& out) const;
     void DumpScene(std::ostream& out) const;
     void PrintStats(std::ostream& out) const;
+    void PrintMemory(std::ostream& out) const;
 
 private:
     struct Parts;

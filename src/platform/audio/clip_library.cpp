@@ -54,6 +54,13 @@ std::optional<SynthRecipe> ParseRecipe(std::string_view text, std::string& error
 
 }  // namespace
 
+std::size_t ClipLibrary::Bytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [name, clip] : _clips)
+        if (clip) bytes += clip->samples.size() * sizeof(float);
+    return bytes;
+}
+
 ClipRef ClipLibrary::Get(std::string_view name) {
     if (auto it = _clips.find(name); it != _clips.end()) return it->second;
     std::string error;

@@ -29,6 +29,8 @@ public:
 
     // The clip, or null when the name does not resolve.
     ClipRef Get(std::string_view name);
+    // The samples of every clip made or read so far.
+    std::size_t Bytes() const;
 
 private:
     ClipRef Resolve(std::string_view name, std::string& error) const;

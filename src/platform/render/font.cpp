@@ -334,7 +334,7 @@ struct Font::Data {
     }
 };
 
-Font::Font(std::shared_ptr<const Data> data) : _data(std::move(data)) {}
+Font::Font(std::shared_ptr<Data> data) : _data(std::move(data)) {}
 
 std::optional<Font> Font::Load(const std::filesystem::path& ttf, std::string& error,
                                const std::filesystem::path& cacheDir) {
@@ -394,6 +394,10 @@ std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string&
 }
 
 const Image& Font::Atlas() const { return _data->atlas; }
+std::size_t Font::MemoryBytes() const {
+    return _data->ttf.size() + _data->glyphs.size() * sizeof(Glyph) + _data->atlas.rgba.size();
+}
+Image Font::TakeAtlas() { return std::exchange(_data->atlas, Image{}); }
 float Font::BakeSize() const { return kBakeSize; }
 float Font::DistanceSpread() const { return static_cast<float>(kSpread); }
 

@@ -57,6 +57,10 @@ public:
                                          const std::filesystem::path& cacheDir = {});
 
     const Image& Atlas() const;
+    // Moves the atlas out (to a texture): layout still works, Atlas() is empty afterwards, for
+    // every copy of this font.
+    Image TakeAtlas();
+    std::size_t MemoryBytes() const;  // the font file, its glyph table and the atlas if kept
     float BakeSize() const;        // em size in pixels the atlas was drawn at
     float DistanceSpread() const;  // atlas pixels from the outline to alpha 1 (or 0)
 
@@ -70,9 +74,9 @@ public:
 
 private:
     struct Data;
-    explicit Font(std::shared_ptr<const Data> data);
+    explicit Font(std::shared_ptr<Data> data);
 
-    std::shared_ptr<const Data> _data;  // immutable once baked, so copies share it
+    std::shared_ptr<Data> _data;  // copies share it; only TakeAtlas changes it
 };
 
 }  // namespace platform::render

@@ -33,4 +33,11 @@ Image NullRenderer::ReadPixels() const {
 
 Stats NullRenderer::LastFrameStats() const { return _stats; }
 
+TextureId NullRenderer::CreateTexture(glm::ivec2 size, bool /*linear*/) { return _registry.AddTexture(size); }
+
+void NullRenderer::UpdateTexture(TextureId /*texture*/, glm::ivec2 /*at*/, const Image& /*image*/) {}
+
+// Nothing is kept on a device that draws nothing.
+DeviceMemory NullRenderer::Memory() const { return {}; }
+
 }  // namespace platform::render

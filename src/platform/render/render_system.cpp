@@ -217,7 +217,8 @@ const render::Font* RenderSystem::FontFor(bool bold) {
         for (const auto& file : FontCandidates(_engine->assets(), bold))
             if (std::filesystem::exists(file) && (_fonts[i] = render::Font::Load(file, error, CacheDir()))) break;
         if (_fonts[i]) {
-            const render::Image& atlas = _fonts[i]->Atlas();
+            // The glyphs live on in the UI atlas only.
+            const render::Image atlas = _fonts[i]->TakeAtlas();
             if (!_atlas.Add(bold ? "font:bold" : "font:regular", atlas, {atlas.width, atlas.height})) _fonts[i].reset();
         }
         if (!_fonts[i]) _engine->log().Warning("No font for text (install fonts-dejavu-core): " + error);
@@ -470,6 +471,13 @@ void RenderSystem::SceneUnloading(Scene& scene) {
     _particles.clear();
     _cameras.clear();
     _settings = nullptr;
+}
+
+RenderSystem::MemoryUse RenderSystem::memory() const {
+    MemoryUse use{_renderer->Memory()};
+    for (const auto& font : _fonts)
+        if (font) use.fonts += font->MemoryBytes();
+    return use;
 }
 
 void RenderSystem::TakeScreenshots() {

@@ -53,6 +53,11 @@ public:
     bool screenshotsPending() const;
     Vec2 windowSize() const { return _windowSize; }
     render::Stats lastStats() const { return _renderer->LastFrameStats(); }
+    struct MemoryUse {
+        render::DeviceMemory device;
+        std::size_t fonts = 0;
+    };
+    MemoryUse memory() const;
     bool hasWindow() const { return _window != nullptr; }
     // Render components call this when they are enabled or disabled: what the frame is made of
     // is gathered again before the next draw.

@@ -192,6 +192,13 @@ struct Stats {
     int shadowCulled = 0;
 };
 
+// What a device holds for the caller, in bytes.
+struct DeviceMemory {
+    std::size_t textures = 0;  // mipmaps included
+    std::size_t meshes = 0;    // vertices and indices
+    std::size_t targets = 0;   // the frame's own buffers: scene, depth, bloom, shafts, shadow map
+};
+
 class Renderer {
 public:
     virtual ~Renderer() = default;
@@ -202,12 +209,19 @@ public:
     // or one whose pixel count does not match its size, uploads as a single white texel.
     virtual TextureId UploadTexture(const Image& image, bool linear, bool mipmaps) = 0;
     virtual void ReleaseTexture(TextureId texture) = 0;
+    // A texture of `size` for UpdateTexture to fill, clamped at its edges; what nothing has
+    // written yet is undefined (transparent black on most devices).
+    virtual TextureId CreateTexture(glm::ivec2 size, bool linear) = 0;
+    // Writes `image` into the texture with its top-left pixel at `at` (rows top to bottom);
+    // an image that does not fit or is not well formed is ignored.
+    virtual void UpdateTexture(TextureId texture, glm::ivec2 at, const Image& image) = 0;
 
     // Instances naming a released or unknown mesh are skipped; an unknown texture draws white.
     virtual void Render(const Frame& frame) = 0;
     // The back buffer after the last Render (before the window swaps it), rows top to bottom.
     virtual Image ReadPixels() const = 0;
     virtual Stats LastFrameStats() const = 0;
+    virtual DeviceMemory Memory() const = 0;
 };
 
 // Camera matrices in game space; shared with code that turns screen points into rays.

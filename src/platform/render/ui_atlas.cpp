@@ -12,10 +12,6 @@ constexpr int kPadding = 2;
 }  // namespace
 
 UiAtlas::UiAtlas(bool keepPixels) : _keepPixels(keepPixels) {
-    if (_keepPixels) {
-        _image.width = _image.height = kSize;
-        _image.rgba.assign(static_cast<std::size_t>(kSize) * kSize * 4, 0);
-    }
     Image white;
     white.width = white.height = 8;
     white.rgba.assign(8 * 8 * 4, 255);
@@ -43,12 +39,17 @@ const UiAtlas::Region* UiAtlas::Add(const std::string& key, const Image& image, 
     const int y = _shelfY + kPadding;
     _shelfX += size.x + 2 * kPadding;
     _shelfHeight = std::max(_shelfHeight, size.y + 2 * kPadding);
-    if (_keepPixels && image.width == size.x && image.height == size.y &&
-        image.rgba.size() == static_cast<std::size_t>(size.x) * size.y * 4) {
-        for (int row = 0; row < size.y; ++row)
-            std::memcpy(&_image.rgba[(static_cast<std::size_t>(y + row) * kSize + x) * 4],
-                        &image.rgba[static_cast<std::size_t>(row) * size.x * 4], static_cast<std::size_t>(size.x) * 4);
-        _dirty = true;
+    if (_keepPixels) {
+        Pending& entry = _pending.emplace_back(Pending{{x - kPadding, y - kPadding}, {}});
+        Image& padded = entry.image;
+        padded.width = size.x + 2 * kPadding;
+        padded.height = size.y + 2 * kPadding;
+        padded.rgba.assign(static_cast<std::size_t>(padded.width) * padded.height * 4, 0);
+        if (image.width == size.x && image.height == size.y &&
+            image.rgba.size() == static_cast<std::size_t>(size.x) * size.y * 4)
+            for (int row = 0; row < size.y; ++row)
+                std::memcpy(&padded.rgba[(static_cast<std::size_t>(row + kPadding) * padded.width + kPadding) * 4],
+                            &image.rgba[static_cast<std::size_t>(row) * size.x * 4], static_cast<std::size_t>(size.x) * 4);
     }
     const float inv = 1.0f / kSize;
     auto at = [inv](int v) { return static_cast<float>(v) * inv; };
@@ -57,10 +58,9 @@ const UiAtlas::Region* UiAtlas::Add(const std::string& key, const Image& image, 
 }
 
 TextureId UiAtlas::Sync(Renderer& renderer) {
-    if (!_dirty && _texture) return _texture;
-    if (_texture) renderer.ReleaseTexture(_texture);
-    _texture = renderer.UploadTexture(_image, true, false);
-    _dirty = false;
+    if (!_texture) _texture = renderer.CreateTexture({kSize, kSize}, true);
+    for (const Pending& entry : _pending) renderer.UpdateTexture(_texture, entry.at, entry.image);
+    _pending.clear();
     return _texture;
 }
 

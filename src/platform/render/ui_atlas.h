@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/render/image.h"
 #include "platform/render/renderer.h"
@@ -20,7 +21,8 @@ public:
         glm::ivec2 pixels;  // the entry's own size
     };
 
-    // `keepPixels` false (headless runs) packs the same regions without drawing them.
+    // `keepPixels` false (headless runs) packs the same regions without drawing them. The
+    // atlas keeps no copy of its pixels: each entry goes to the texture once, at the next Sync.
     explicit UiAtlas(bool keepPixels);
 
     const Region* Find(const std::string& key) const;
@@ -29,18 +31,22 @@ public:
     // Where plain colours sample: the middle of a white patch.
     Rect white() const { return _white; }
 
-    // Uploads the atlas if it changed since the last call; returns the texture to draw with.
+    // Writes the entries added since the last call into the texture (made at the first call);
+    // returns the texture to draw with.
     TextureId Sync(Renderer& renderer);
 
 private:
+    struct Pending {
+        glm::ivec2 at;  // top-left of the padded entry
+        Image image;    // the entry with its padding, transparent black around it
+    };
     bool _keepPixels;
-    Image _image;
+    std::vector<Pending> _pending;
     std::map<std::string, Region, std::less<>> _regions;
     Rect _white;
     int _shelfX = 0;
     int _shelfY = 0;
     int _shelfHeight = 0;
-    bool _dirty = true;
     TextureId _texture;
 };
 

@@ -52,6 +52,7 @@ struct GlMesh {
     gl::Buffer vertices;
     gl::Buffer indices;
     GLsizei indexCount = 0;
+    std::size_t bytes = 0;
 
     std::int64_t Triangles() const { return indexCount / 3; }
 };
@@ -60,6 +61,8 @@ struct GlTexture {
     gl::Texture texture;
     bool linear = true;
     bool mipmaps = false;
+    glm::ivec2 size{1};
+    std::size_t bytes = 0;
 };
 
 InstanceRecord Record(const MeshInstance& instance) {
@@ -213,13 +216,18 @@ public:
 
     MeshId UploadMesh(const MeshData& data) {
         const MeshId id = _registry.AddMesh(data);
-        _meshes.emplace(id.value, MakeMesh(data, true));
+        GlMesh& mesh = _meshes.emplace(id.value, MakeMesh(data, true)).first->second;
+        mesh.bytes = data.vertices.size() * sizeof(Vertex) + data.indices.size() * sizeof(std::uint32_t);
+        _memory.meshes += mesh.bytes;
         return id;
     }
 
     void ReleaseMesh(MeshId mesh) {
         _registry.RemoveMesh(mesh);
-        _meshes.erase(mesh.value);
+        if (const auto it = _meshes.find(mesh.value); it != _meshes.end()) {
+            _memory.meshes -= it->second.bytes;
+            _meshes.erase(it);
+        }
     }
 
     TextureId UploadTexture(const Image& image, bool linear, bool mipmaps) {
@@ -234,13 +242,56 @@ public:
         } else {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         }
+        if (wellFormed) texture.size = {image.width, image.height};
+        texture.bytes = static_cast<std::size_t>(texture.size.x) * static_cast<std::size_t>(texture.size.y) * 4 *
+                        (mipmaps ? 4 : 3) / 3;
+        _memory.textures += texture.bytes;
         _textures.emplace(id.value, std::move(texture));
         return id;
     }
 
+    TextureId CreateTexture(glm::ivec2 size, bool linear) {
+        size = glm::max(size, glm::ivec2(1));
+        const TextureId id = _registry.AddTexture(size);
+        GlTexture texture{gl::Texture(), linear, false, size};
+        glBindTexture(GL_TEXTURE_2D, texture.texture.Name());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        texture.bytes = static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4;
+        _memory.textures += texture.bytes;
+        _textures.emplace(id.value, std::move(texture));
+        return id;
+    }
+
+    void UpdateTexture(TextureId id, glm::ivec2 at, const Image& image) {
+        const auto it = _textures.find(id.value);
+        if (it == _textures.end() || !gl::IsWellFormed(image) || at.x < 0 || at.y < 0 ||
+            at.x + image.width > it->second.size.x || at.y + image.height > it->second.size.y)
+            return;
+        glBindTexture(GL_TEXTURE_2D, it->second.texture.Name());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, at.x, at.y, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        image.rgba.data());
+    }
+
     void ReleaseTexture(TextureId texture) {
         _registry.RemoveTexture(texture);
-        _textures.erase(texture.value);
+        if (const auto it = _textures.find(texture.value); it != _textures.end()) {
+            _memory.textures -= it->second.bytes;
+            _textures.erase(it);
+        }
+    }
+
+    DeviceMemory Memory() const {
+        DeviceMemory memory = _memory;
+        // The shadow map's depth, and each camera's colour, depth, bloom and shaft buffers.
+        memory.targets = static_cast<std::size_t>(_shadowSize) * static_cast<std::size_t>(_shadowSize) * 4;
+        const auto area = [](glm::ivec2 size) { return static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y); };
+        for (const CameraPlan& camera : _plan.cameras) {
+            memory.targets += area({camera.viewport.z, camera.viewport.w}) * (8 + 4);
+            for (const glm::ivec2 level : camera.bloomLevels) memory.targets += area(level) * 8;
+            memory.targets += area(camera.shaftSize) * 8 * 2;
+        }
+        return memory;
     }
 
     void Render(const Frame& frame) {
@@ -626,6 +677,7 @@ private:
     std::vector<ParticleRecord> _particleRecords;
     glm::ivec2 _size{0};
     Stats _stats;
+    DeviceMemory _memory;
 };
 
 GlRenderer::GlRenderer(const GlRendererOptions& options) : _impl(std::make_unique<Impl>(options)) {}
@@ -640,5 +692,10 @@ void GlRenderer::ReleaseTexture(TextureId texture) { _impl->ReleaseTexture(textu
 void GlRenderer::Render(const Frame& frame) { _impl->Render(frame); }
 Image GlRenderer::ReadPixels() const { return _impl->ReadPixels(); }
 Stats GlRenderer::LastFrameStats() const { return _impl->LastStats(); }
+TextureId GlRenderer::CreateTexture(glm::ivec2 size, bool linear) { return _impl->CreateTexture(size, linear); }
+void GlRenderer::UpdateTexture(TextureId texture, glm::ivec2 at, const Image& image) {
+    _impl->UpdateTexture(texture, at, image);
+}
+DeviceMemory GlRenderer::Memory() const { return _impl->Memory(); }
 
 }  // namespace platform::render

@@ -29,10 +29,13 @@ public:
     void ReleaseMesh(MeshId mesh) override;
     TextureId UploadTexture(const Image& image, bool linear, bool mipmaps) override;
     void ReleaseTexture(TextureId texture) override;
+    TextureId CreateTexture(glm::ivec2 size, bool linear) override;
+    void UpdateTexture(TextureId texture, glm::ivec2 at, const Image& image) override;
 
     void Render(const Frame& frame) override;
     Image ReadPixels() const override;
     Stats LastFrameStats() const override;
+    DeviceMemory Memory() const override;
 
 private:
     class Impl;

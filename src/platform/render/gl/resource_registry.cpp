@@ -48,9 +48,12 @@ bool ResourceRegistry::RemoveMesh(MeshId mesh) { return _meshes.erase(mesh.value
 const MeshInfo* ResourceRegistry::Mesh(MeshId mesh) const { return Find(_meshes, mesh.value); }
 
 TextureId ResourceRegistry::AddTexture(const Image& image) {
+    return AddTexture(IsWellFormed(image) ? glm::ivec2(image.width, image.height) : glm::ivec2(1));
+}
+
+TextureId ResourceRegistry::AddTexture(glm::ivec2 size) {
     const TextureId id{_nextTexture++};
-    const glm::ivec2 size = IsWellFormed(image) ? glm::ivec2(image.width, image.height) : glm::ivec2(1);
-    _textures.emplace(id.value, TextureInfo{size});
+    _textures.emplace(id.value, TextureInfo{glm::max(size, glm::ivec2(1))});
     return id;
 }
 

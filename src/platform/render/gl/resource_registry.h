@@ -33,6 +33,7 @@ public:
     const MeshInfo* Mesh(MeshId mesh) const;
 
     TextureId AddTexture(const Image& image);
+    TextureId AddTexture(glm::ivec2 size);  // one to be filled in later
     bool RemoveTexture(TextureId texture);
     const TextureInfo* Texture(TextureId texture) const;
 
