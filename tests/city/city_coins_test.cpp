@@ -286,9 +286,9 @@ TEST(CityCoins, DrivingThroughTheFirstCoinCountsItOnTheNextFrame) {
     EXPECT_EQ(city.coin("Coin0"), nullptr);
 }
 
-// Stands the car at `position` facing +Z, at rest, as if it had driven there.
-void PlaceCar(FreeDrive& city, const Vec3& position) {
-    city.car().transform().SetPositionAndRotation(position, platform::Quat{1.0f, 0.0f, 0.0f, 0.0f});
+// Stands the car at `position` (facing +Z unless told), at rest, as if it had driven there.
+void PlaceCar(FreeDrive& city, const Vec3& position, const platform::Quat& rotation = platform::Quat{1.0f, 0.0f, 0.0f, 0.0f}) {
+    city.car().transform().SetPositionAndRotation(position, rotation);
     if (auto* body = city.car().rigidbody()) {
         body->SetVelocity(Vec3{0.0f});
         body->SetAngularVelocity(Vec3{0.0f});
@@ -306,17 +306,20 @@ TEST(CityCoins, TheCarParkCoinsAreTakenByDrivingUpTheRampAndOverTheDeck) {
     EXPECT_EQ(city.Stored("AllCoinCount"), 4);
 }
 
-TEST(EndTrigger, AnythingDrivingIntoTheExitLoadsTheFirstSceneAtOnce) {
+TEST(EndTrigger, DrivingIntoTheExitOrDroppingAnythingInLoadsTheFirstSceneAtOnce) {
     struct Case {
         const char* name;
-        bool car;  // the player's car, or an untagged crate dropped into the door
+        bool car;  // the player's car driving in down the avenue, or an untagged crate dropped in
     };
     for (const Case& c : {Case{"the car", true}, Case{"a crate", false}}) {
         SCOPED_TRACE(c.name);
         FreeDrive city;
         const Vec3 inside = city.game.Object("/FreeDrive/Exit/ExitTrigger")->transform().position();
         if (c.car) {
-            PlaceCar(city, inside + Vec3{0.0f, -1.9f, 0.0f});
+            // Thirty metres up the avenue, facing the door.
+            PlaceCar(city, {inside.x, 0.05f, inside.z + 30.0f}, platform::QuatFromEuler({0.0f, 180.0f, 0.0f}));
+            city.game.RunSeconds(0.3);
+            city.game.engine().subsystem<platform::Input>()->ForceAxis("Vertical", 1.0f);
         } else {
             platform::GameObject& crate = city.game.engine().CreateObject("Crate");
             crate.transform().SetPosition(inside + Vec3{0.0f, 3.0f, 0.0f});
@@ -324,7 +327,7 @@ TEST(EndTrigger, AnythingDrivingIntoTheExitLoadsTheFirstSceneAtOnce) {
             crate.AddComponent<platform::Rigidbody>();
         }
         const std::string first = city.game.engine().buildScenes().front();
-        ASSERT_TRUE(city.game.RunUntil([&] { return city.game.sceneName() == first; }, 3.0));
+        ASSERT_TRUE(city.game.RunUntil([&] { return city.game.sceneName() == first; }, 8.0));
         EXPECT_EQ(city.game.err().find("SceneClosing"), std::string::npos) << "no closing animation";
         EXPECT_EQ(city.game.err().find("scene-load-start " + first), city.game.err().rfind("scene-load-start " + first));
     }
