@@ -104,6 +104,14 @@ TEST(ScreenShapes, DrivingControlsAndTheFinishWindowFitEveryShape) {
                      controls + "Pedals/Handbrake", controls + "PauseButton", controls + "CameraButton",
                      controls + "FlipButton", controls + "Status"},
                     shape);
+        // The default control type steers with the wheel instead of the arrows.
+        test::HeadlessGame wheel({.scene = "City", .setPrefs = {"CurrentScene=text:Levels", "LevelID=int:0"}});
+        wheel.engine().app().SetSafeInsets(shape.insets);
+        wheel.RunFrames(3);
+        ExpectApart(Rects(wheel.scene(), shape.size),
+                    {controls + "Wheel", controls + "Pedals/Gas", controls + "Pedals/Brake", controls + "Pedals/Handbrake",
+                     controls + "PauseButton", controls + "CameraButton", controls + "FlipButton", controls + "Status"},
+                    shape);
 
         platform::GameObject* window = game.Object("/Canvas/LevelFinished");
         ASSERT_TRUE(window);
