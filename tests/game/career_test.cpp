@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "game/collidable_object.h"
@@ -116,6 +117,26 @@ TEST(CareerLevels, SlalomsCannotBeSkippedByDrivingStraight) {
             EXPECT_TRUE(blocked) << "a straight lane at x = " << x;
         }
     }
+}
+
+// The whole-career tool as a player's record: its preference file, dumped by the game, holds
+// every level completed with its stars and time, and the dollars the wins paid.
+TEST(CareerLevels, TheCareerToolLeavesEveryLevelCompletedInTheStore) {
+    test::TempDir dir;
+    const std::string prefs = (dir / "career.db").string();
+    const test::ProcessResult career = test::RunProgram(
+        std::string(KELVARO_TOOLS_DIR) + "/career_autopilot", {"--assets", test::AssetsDir().string(), "--prefs", prefs});
+    ASSERT_EQ(career.status, 0) << career.out << career.err;
+    EXPECT_THAT(career.out, ::testing::HasSubstr("level 10: won"));
+    const test::ProcessResult dump = test::RunGame({"--headless", "--frames", "1", "--prefs", prefs, "--dump-prefs"});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_THAT(dump.out, ::testing::HasSubstr("Completed" + n + "\tint\t1\n"));
+        EXPECT_THAT(dump.out, ::testing::ContainsRegex("Star" + n + "\tint\t[23]\n"));
+        EXPECT_THAT(dump.out, ::testing::ContainsRegex("Seconds" + n + "\tfloat\t[0-9]"));
+    }
+    EXPECT_THAT(dump.out, ::testing::Not(::testing::HasSubstr("Dollars\tint\t2000\n"))) << "the wins paid";
 }
 
 }  // namespace

@@ -89,7 +89,9 @@ bool HeadlessGame::RunUntil(const std::function<bool()>& done, double maxSeconds
     return done();
 }
 
-ProcessResult RunGame(const std::vector<std::string>& args) {
+ProcessResult RunGame(const std::vector<std::string>& args) { return RunProgram(KELVARO_GAME_BINARY, args); }
+
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
     TempDir dir;
     const std::string outFile = (dir / "out").string();
     const std::string errFile = (dir / "err").string();
@@ -97,7 +99,7 @@ ProcessResult RunGame(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> argvStrings{KELVARO_GAME_BINARY};
+    std::vector<std::string> argvStrings{program};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvStrings) argv.push_back(a.data());

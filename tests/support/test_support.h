@@ -98,5 +98,7 @@ struct ProcessResult {
     std::string err;
 };
 ProcessResult RunGame(const std::vector<std::string>& args);
+// The same for another program (a tool under tests/tools: KELVARO_TOOLS_DIR "/NAME").
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace test
