@@ -11,13 +11,11 @@
 namespace Kelvaro::City {
 
 void CoinPrize::Reflect(platform::TypeBuilder<CoinPrize>& type) {
-    type.Field("_carSelection", &CoinPrize::_carSelection)
-        .Field("_hint", &CoinPrize::_hint)
-        .Field("_forSale", &CoinPrize::_forSale);
+    type.Field("_carSelection", &CoinPrize::_carSelection).Field("_hint", &CoinPrize::_hint);
 }
 
 std::string CoinPrize::HintText(int collected) {
-    return "collect " + std::to_string(CoinsToWin) + " coins in the city: " + std::to_string(std::max(collected, 0)) +
+    return "or collect " + std::to_string(CoinsToWin) + " coins in the city: " + std::to_string(std::max(collected, 0)) +
            "/" + std::to_string(CoinsToWin);
 }
 
@@ -49,12 +47,9 @@ void CoinPrize::Refresh() {
     const Menu::CarSelection* cars = _carSelection.get();
     const int special = SpecialCarIndex();
     const bool locked = cars && special >= 0 && cars->GetCarIndex() == special && !cars->IsBought(special);
-    if (_hint) {
-        _hint->gameObject().SetActive(locked);
-        _hint->text = HintText(engine().prefs().GetInt(PrefKeys::AllCoinCount, 0));
-    }
-    for (const auto& object : _forSale)
-        if (object) object->SetActive(!locked);
+    if (!_hint) return;
+    _hint->gameObject().SetActive(locked);
+    _hint->text = HintText(engine().prefs().GetInt(PrefKeys::AllCoinCount, 0));
 }
 
 void DestroyAfter::Reflect(platform::TypeBuilder<DestroyAfter>& type) { type.Field("_seconds", &DestroyAfter::_seconds); }

@@ -1,7 +1,7 @@
 #pragma once
 // The prize of the city's coins, on the garage side: once the stored total reaches every coin
 // of the city, the special car (the carousel's last) is unlocked the next time the garage
-// opens; until then its lock says what it takes, with the count so far. Also the scene check
+// opens; until then its lock says what it takes, with the count so far, beside its price. Also the scene check
 // that warns of coins sharing one index, which would make the full count unreachable.
 #include <string>
 #include <string_view>
@@ -21,7 +21,7 @@ public:
     // As many as the city's coin counter counts to.
     static constexpr int CoinsToWin = 50;
 
-    // What the special car's lock says, e.g. "collect 50 coins in the city: 12/50".
+    // What the special car's lock says, e.g. "or collect 50 coins in the city: 12/50".
     static std::string HintText(int collected);
 
     void OnEnable() override;
@@ -34,10 +34,8 @@ private:
     int SpecialCarIndex() const;
 
     platform::Ref<Menu::CarSelection> _carSelection;
-    // Shown on the lock instead of `_forSale` while the special car is on show and not owned.
+    // Shown on the lock while the special car is on show and not owned.
     platform::Ref<platform::Text> _hint;
-    // The lock's price and buy button: the special car is won, not sold.
-    std::vector<platform::Ref<platform::GameObject>> _forSale;
 };
 
 // Removes its object a while after it was made: for pick-up effects that outlive their coin.

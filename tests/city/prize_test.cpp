@@ -41,16 +41,16 @@ TEST(CoinPrize, OpeningTheGarageWithEveryCoinCollectedUnlocksAndShowsTheSpecialC
     EXPECT_EQ(again.carousel().GetCarIndex(), 2);
 }
 
-TEST(CoinPrize, UntilThenTheSpecialCarsLockSaysWhatItTakesInsteadOfAPrice) {
+TEST(CoinPrize, UntilThenTheSpecialCarsLockSaysWhatElseWinsItBesideItsPrice) {
     struct Case {
         std::vector<std::string> prefs;
         const char* hint;
     };
     const Case cases[] = {
-        {{}, "collect 50 coins in the city: 0/50"},
-        {{"AllCoinCount=int:49"}, "collect 50 coins in the city: 49/50"},
-        {{"AllCoinCount=int:-4"}, "collect 50 coins in the city: 0/50"},
-        {{"AllCoinCount=text:50"}, "collect 50 coins in the city: 0/50"},
+        {{}, "or collect 50 coins in the city: 0/50"},
+        {{"AllCoinCount=int:49"}, "or collect 50 coins in the city: 49/50"},
+        {{"AllCoinCount=int:-4"}, "or collect 50 coins in the city: 0/50"},
+        {{"AllCoinCount=text:50"}, "or collect 50 coins in the city: 0/50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.prefs));
@@ -60,15 +60,12 @@ TEST(CoinPrize, UntilThenTheSpecialCarsLockSaysWhatItTakesInsteadOfAPrice) {
         EXPECT_TRUE(garage.LockShown());
         EXPECT_TRUE(garage.Active("/Canvas/Lock/CoinGoal/Label"));
         EXPECT_EQ(garage.Hint(), c.hint);
-        EXPECT_FALSE(garage.Active("/Canvas/Lock/Price"));
-        EXPECT_FALSE(garage.Active("/Canvas/Lock/BuyButton"));
+        EXPECT_TRUE(garage.Active("/Canvas/Lock/BuyButton")) << "it can still be bought";
 
-        // Any other car for sale keeps its price and its buy button.
+        // Other cars for sale have no such line.
         garage.carousel().SetCarIndex(garage.special() - 1, true);
         EXPECT_TRUE(garage.LockShown());
         EXPECT_FALSE(garage.Active("/Canvas/Lock/CoinGoal/Label"));
-        EXPECT_TRUE(garage.Active("/Canvas/Lock/Price"));
-        EXPECT_TRUE(garage.Active("/Canvas/Lock/BuyButton"));
     }
 }
 
