@@ -139,11 +139,7 @@ bool Host::Boot() {
     engine.AddSubsystem(std::make_unique<audio::AudioDevice>(
         engine, _options.headless ? audio::OutputChoice::Silent : audio::OutputChoice::Speakers));
     const RenderSystem* display = engine.subsystem<RenderSystem>();
-    auto& input = static_cast<Input&>(engine.AddSubsystem(std::make_unique<Input>(engine, display->windowSize())));
-    if (display->hasWindow()) {
-        std::string error;
-        if (!input.EnableGamepads(error)) engine.log().Warning("Gamepads are unavailable: " + error);
-    }
+    engine.AddSubsystem(std::make_unique<Input>(engine, display->windowSize()));
     engine.AddSubsystem(std::make_unique<PhysicsSystem>());
     if (!AddAdvertising(engine, _options, _recording->replay() || !_options.recordFile.empty(), *_err)) return false;
     const std::string first = !_options.scene.empty()             ? _options.scene
@@ -190,6 +186,7 @@ bool Host::Frame() {
         engine.Step(_recording->FrameTime(time, static_cast<float>(std::min(elapsed, 0.1))));
     }
     TraceStateHash(engine, _options.traceHashEvery);
+    if (!_devicesOpened) OpenSlowDevices();
     if (_options.stats) {
         const double cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const render::Stats drawn = engine.subsystem<RenderSystem>()->lastStats();
@@ -201,6 +198,17 @@ bool Host::Frame() {
         return false;
     }
     return !_parts->app.quitRequested();
+}
+
+// Sound and gamepads wait for the first frame: the boot scene shows without their start-up.
+void Host::OpenSlowDevices() {
+    _devicesOpened = true;
+    Engine& engine = _parts->engine;
+    if (auto* audio = engine.subsystem<audio::AudioDevice>()) audio->OpenSpeakers();
+    if (engine.subsystem<RenderSystem>()->hasWindow()) {
+        std::string error;
+        if (!engine.subsystem<Input>()->EnableGamepads(error)) engine.log().Warning("Gamepads are unavailable: " + error);
+    }
 }
 
 int Host::exitCode() const {

@@ -83,6 +83,8 @@ private:
     std::ostream* _err;
     std::unique_ptr<RunRecording> _recording;  // outlives the parts: it may own their store file
     std::unique_ptr<Parts> _parts;
+    void OpenSlowDevices();
+    bool _devicesOpened = false;
     std::chrono::steady_clock::time_point _lastFrame{};
     struct FrameSample {
         double cpuMs;

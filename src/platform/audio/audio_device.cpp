@@ -48,10 +48,22 @@ AudioDevice::AudioDevice(Engine& engine, OutputChoice choice)
     // Room for every voice up front: adding one never reallocates while the output waits on the lock.
     _voices.reserve(kMaxVoices);
     _tracks.reserve(kMaxVoices);
-    if (choice == OutputChoice::Speakers) _output = OpenSdlOutput(*this, engine.log());
-    if (!_output) _output = std::make_unique<SilentOutput>(*this);
-    engine.log().Info("Audio output: " + std::string(_output->name()) + " at " + std::to_string(_output->sampleRate()) +
-                      " Hz");
+    // Opening a sound device can take a tenth of a second (more when there is none to find), so
+    // the speakers wait for OpenSpeakers; until then the silent output keeps playback moving.
+    _speakersWanted = choice == OutputChoice::Speakers;
+    _output = std::make_unique<SilentOutput>(*this);
+    if (!_speakersWanted) LogOutput();
+}
+
+void AudioDevice::OpenSpeakers() {
+    if (!std::exchange(_speakersWanted, false)) return;
+    if (auto speakers = OpenSdlOutput(*this, _engine->log())) _output = std::move(speakers);
+    LogOutput();
+}
+
+void AudioDevice::LogOutput() const {
+    _engine->log().Info("Audio output: " + std::string(_output->name()) + " at " + std::to_string(_output->sampleRate()) +
+                        " Hz");
 }
 
 AudioDevice::~AudioDevice() = default;

@@ -49,6 +49,9 @@ public:
     static constexpr std::size_t kMaxVoices = 64;
 
     AudioDevice(Engine& engine, OutputChoice choice);
+    // With OutputChoice::Speakers, opens the sound device (the host does it once the first frame
+    // is on screen); does nothing otherwise or a second time.
+    void OpenSpeakers();
     ~AudioDevice() override;
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
@@ -101,6 +104,8 @@ private:
     ListenerPose _listener;
     bool _muted = false;
 
+    void LogOutput() const;
+    bool _speakersWanted = false;
     std::unique_ptr<AudioOutput> _output;  // last, so it stops mixing before the voices go
 };
 
