@@ -7,6 +7,7 @@
 #include "core/pref_keys.h"
 #include "platform/app/application.h"
 #include "platform/prefs/preference_store.h"
+#include "scenes/scene_checks.h"
 #include "scenes/scene_transition.h"
 
 namespace Kelvaro::Scenes {
@@ -76,6 +77,7 @@ void RegisterSceneComponents(platform::ComponentRegistry& registry) {
     registry.Add<LevelLoader>();
     registry.Add<MenuCamera>();
     registry.Add<Kelvaro::Menu::MainCamera::MainCamera>();
+    registry.AddSceneRule(CheckSceneFlow);
 }
 
 }  // namespace Kelvaro::Scenes

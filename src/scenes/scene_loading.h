@@ -41,6 +41,7 @@ public:
     static constexpr int Time = 2;
 
     void Start() override;
+    const SceneLoader* loader() const { return _loader.get(); }
 
 private:
     platform::Ref<SceneLoader> _loader;

@@ -11,6 +11,7 @@
 
 #include "platform/ads/ad_service.h"
 #include "platform/app/application.h"
+#include "platform/app/asset_check.h"
 #include "platform/app/input_script.h"
 #include "platform/app/log.h"
 #include "platform/app/memory_report.h"
@@ -24,6 +25,7 @@
 #include "platform/prefs/ghost_store.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/engine.h"
+#include "platform/runtime/scene_builder.h"
 
 namespace platform {
 
@@ -339,6 +341,7 @@ int CheckAssets(const std::filesystem::path& assets, const ComponentRegistry& re
         for (const auto& file : files) {
             const std::unique_ptr<Scene> scene = engine.BuildScene(file.stem().string(), problems);
             if (!scene) continue;
+            CheckSceneAssets(*scene, file.string(), assets, registry, problems);
             std::vector<std::string> found;
             for (const SceneCheck& check : registry.sceneChecks()) check(*scene, found);
             for (const std::string& w : found) warnings.push_back(file.string() + ": warning: " + w);
@@ -350,7 +353,14 @@ int CheckAssets(const std::filesystem::path& assets, const ComponentRegistry& re
         std::sort(files.begin(), files.end());
         for (const auto& file : files) {
             std::string name = std::filesystem::relative(file, templates).replace_extension().generic_string();
-            engine.templates().Get(name, problems);
+            const TemplateRef found = engine.templates().Get(name, problems);
+            if (!found) continue;
+            // Built once more, to try what its objects name.
+            Scene scratchScene(engine, "template check", -1);
+            std::vector<std::string> ignoredErrors;
+            BuildObjects({found->root(), file.string(), "/object", scratchScene, nullptr}, registry, engine.templates(),
+                         ignoredErrors);
+            CheckSceneAssets(scratchScene, file.string(), assets, registry, problems);
         }
     }
     std::error_code ignored;

@@ -91,6 +91,10 @@ std::unique_ptr<Scene> Engine::BuildScene(const std::string& name, std::vector<s
     auto scene = std::make_unique<Scene>(*this, name, BuildIndexOf(name));
     BuildObjects({(*doc)["objects"], file.string(), "/objects", *scene, nullptr}, *_registry, _templates, errors);
     if (errors.size() != before) return nullptr;
+    std::vector<std::string> problems;
+    for (const SceneCheck& rule : _registry->sceneRules()) rule(*scene, problems);
+    for (const std::string& problem : problems) errors.push_back(file.string() + ": /objects: " + problem);
+    if (errors.size() != before) return nullptr;
     return scene;
 }
 

@@ -155,6 +155,10 @@ class ComponentRegistry {
 public:
     template <class T>
     void Add();
+    // A rule is a check whose findings are errors: a scene that breaks one (a first scene that
+    // can never switch) is refused whenever it is built, like a wrong file.
+    void AddSceneRule(SceneCheck rule) { _sceneRules.push_back(std::move(rule)); }
+    const std::vector<SceneCheck>& sceneRules() const { return _sceneRules; }
     void AddSceneCheck(SceneCheck check) { _sceneChecks.push_back(std::move(check)); }
     const std::vector<SceneCheck>& sceneChecks() const { return _sceneChecks; }
 
@@ -172,6 +176,7 @@ private:
     std::vector<std::unique_ptr<TypeInfo>> _types;
     std::unordered_map<std::type_index, std::size_t> _byType;
     std::vector<SceneCheck> _sceneChecks;
+    std::vector<SceneCheck> _sceneRules;
 };
 
 template <class T>

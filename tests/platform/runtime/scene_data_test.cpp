@@ -111,6 +111,53 @@ TEST(SceneData, TheBuildListMustNameItsScenes) {
     }
 }
 
+// A first scene "Boot" before an empty garage, with the shipped templates.
+struct BootAssets {
+    test::TempDir dir;
+    explicit BootAssets(const std::string& objects) {
+        test::WriteFile(dir / "scenes/build.json", R"({"scenes": ["Boot", "Garage"]})");
+        test::WriteFile(dir / "scenes/Boot.json", R"({"objects": )" + objects + "}");
+        test::WriteFile(dir / "scenes/Garage.json", R"({"objects": []})");
+        std::filesystem::create_directory_symlink(test::AssetsDir() / "templates", dir / "templates");
+    }
+};
+
+TEST(SceneData, AFirstSceneTheGameCouldNeverLeaveIsRefused) {
+    const std::string loader = R"({"name": "Loader", "components": [{"type": "Kelvaro::Scenes::SceneLoader"},
+        {"type": "Kelvaro::Scenes::MainSceneLoader", "_loader": "/Loader"}]})";
+    const std::string transition = R"({"template": "UI/SceneTransition"})";
+    const std::pair<std::string, const char*> cases[] = {
+        {"[" + loader + "]", "Boot.json: /objects: a scene that switches needs a Kelvaro::Scenes::SceneTransition"},
+        {R"([{"name": "Loader", "components": [{"type": "Kelvaro::Scenes::SceneLoader"},
+            {"type": "Kelvaro::Scenes::MainSceneLoader"}]}, )" + transition + "]",
+         "Boot.json: /objects: /Loader: a Kelvaro::Scenes::MainSceneLoader needs its _loader"},
+        {"[" + transition + "]", "Boot.json: /objects: the first scene of the build list needs a Kelvaro::Scenes::MainSceneLoader"},
+    };
+    for (const auto& [objects, message] : cases) {
+        BootAssets assets(objects);
+        test::HeadlessGame game({.assets = assets.dir.path()});
+        EXPECT_FALSE(game.booted()) << message;
+        EXPECT_THAT(game.err(), HasSubstr(message));
+    }
+    BootAssets sound("[" + loader + ", " + transition + "]");
+    test::HeadlessGame game({.assets = sound.dir.path()});
+    EXPECT_TRUE(game.booted()) << game.err();
+}
+
+TEST(SceneData, CheckScenesTriesEveryAssetTheObjectsName) {
+    Assets assets(R"([{"name": "Dialog", "active": false, "children": [
+        {"name": "Panel", "components": [{"type": "Image", "sprite": "shape:roundedBox radius:40"}]},
+        {"name": "Icon", "components": [{"type": "Image", "sprite": "missing.png"}]},
+        {"name": "Horn", "components": [{"type": "AudioSource", "clip": "synth:horn"}]}]}])");
+    const test::ProcessResult check = test::RunGame({"--check-scenes", "--assets", assets.dir.path().string()});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_THAT(check.err, HasSubstr("S.json: /Dialog/Panel Image.sprite: Sprite shape:roundedBox radius:40: sprite: "
+                                     "\"radius\" must be at most half the smaller side"));
+    EXPECT_THAT(check.err, HasSubstr("S.json: /Dialog/Icon Image.sprite: Sprite missing.png: "));
+    EXPECT_THAT(check.err, HasSubstr("S.json: /Dialog/Horn AudioSource.clip: Audio clip 'synth:horn': "));
+    EXPECT_THAT(check.out, HasSubstr("3 problem(s) found."));
+}
+
 TEST(SceneData, ATemplateIsCheckedAsItsOwnFile) {
     Assets assets(R"([{"template": "Crate"}])", R"({"object": {"name": "Crate", "components": [{"type": "Probe", "target": "/Crate/Lid"}]}})");
     test::HeadlessGame game({.assets = assets.dir.path(), .registerExtra = test::Probe::Register});
