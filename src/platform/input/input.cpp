@@ -32,6 +32,9 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// Spelled out for compilers without deduction for aggregates (clang 14).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),

@@ -252,7 +252,8 @@ struct Codec<T> {
         for (const auto& [key, value] : v.items()) {
             auto scope = ctx.At(key);
             const auto& members = Layout().members;
-            auto it = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.name == key; });
+            // Named again: clang 14 cannot capture a structured binding.
+            auto it = std::find_if(members.begin(), members.end(), [&name = key](const auto& m) { return m.name == name; });
             if (it == members.end()) ctx.Error("unknown field");
             else it->read(out, value, ctx);
         }
