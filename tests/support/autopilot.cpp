@@ -17,7 +17,7 @@ constexpr float kReverseCoastKmh = 9.0f;  // backing up, the pedal is let go fro
 constexpr float kBraking = 2.6f;       // m/s² the speed plan allows itself to need
 constexpr float kBayBraking = 1.4f;    // the same, into the bay
 constexpr float kLookahead = 2.6f;     // m, at a crawl; grows with speed
-constexpr float kStopRadius = 0.25f;   // m short of the end at which the car is let roll out
+constexpr float kStopRadius = 0.25f;   // m short of the end from which the car brakes to a stand
 constexpr float kStoppedKmh = 0.3f;
 constexpr float kBendWindow = 7.0f;    // m of path whose turning counts as one bend
 
