@@ -2,8 +2,12 @@
 // earnings, the leave dialog, the flip button and the car's camera views.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,8 +153,8 @@ TEST(LevelOutcome, AWinShowsItsStarsTimeAndTouchesAndPaysLessOnAReplay) {
         std::string best;
     };
     const Case cases[] = {
-        {{"CurrentScene=text:Levels", "LevelID=int:0", "Dollars=int:100"}, 3500, "3 stars"},
-        {{"CurrentScene=text:Levels", "LevelID=int:0", "Dollars=int:100", "Completed0=int:1", "Star0=int:3"}, 700, "3 stars"},
+        {{"CurrentScene=text:Levels", "LevelID=int:0", "Dollars=int:100"}, 4000, "3 stars"},
+        {{"CurrentScene=text:Levels", "LevelID=int:0", "Dollars=int:100", "Completed0=int:1", "Star0=int:3"}, 800, "3 stars"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.prefs));
@@ -296,6 +300,37 @@ TEST(DeathZones, InFreeDrivingTheCarIsPutBackOnItsSpawnPoint) {
     city.game.RunSeconds(1.5);
     EXPECT_GT(car.up().y, 0.98f) << "on its wheels, ready to drive";
     EXPECT_LT(std::abs(city.car().SpeedKmh()), 1.0f);
+}
+
+
+// What the career pays against what the cars cost: two stars a level, each level won once, buys
+// every car on sale in the garage.
+TEST(LevelRewards, AGoodCareerBuysEveryCarForSale) {
+    const auto load = [](const char* scene) {
+        std::ifstream in(test::AssetsDir() / "scenes" / scene);
+        return nlohmann::json::parse(in);
+    };
+    int prices = 0, cars = 0;
+    std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& node) {
+        if (node.is_object() && node.value("type", "") == "Kelvaro::Menu::CarSelection")
+            for (const auto& car : node["_carsData"]) prices += car["Price"].get<int>(), ++cars;
+        if (node.is_structured())
+            for (const auto& child : node) visit(child);
+    };
+    visit(load("Garage.json"));
+    const nlohmann::json city = load("City.json");
+    nlohmann::json wallet;
+    std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& node) {
+        if (node.is_object() && node.value("type", "") == "Kelvaro::Menu::DollarWallet") wallet = node;
+        if (node.is_structured())
+            for (const auto& child : node) find(child);
+    };
+    find(city);
+    ASSERT_GE(cars, 6);
+    ASSERT_TRUE(wallet.is_object());
+    const int career = wallet["_startingBalance"].get<int>() + 10 * wallet["_levelRewards"][2].get<int>();
+    EXPECT_GE(career, prices);
+    EXPECT_LT(wallet["_replayRewards"][3].get<int>(), wallet["_levelRewards"][3].get<int>()) << "replays pay less";
 }
 
 }  // namespace
