@@ -7,20 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/pref_keys.h"
 #include "platform/animation/animator.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/templates.h"
 #include "platform/ui/ui.h"
 
-namespace platform {
-class PreferenceStore;
-}
-
 // What both kinds of coin keep: their index, their flag once taken, the total right after their
 // pick-up and the coin icon that flashes for it.
 class CityCoin : public platform::Component {
 public:
-    static constexpr std::string_view Num = "Num";
+    static constexpr std::string_view Num = Kelvaro::PrefKeys::Num;
 
     int CoinStatus = 0;
     int MoneyIndex = 0;
@@ -62,8 +59,8 @@ public:
 
     CollectibleTypes CollectibleType = CollectibleTypes::NoType;
     bool rotate = false;
-    float rotationSpeed = 0.0f;     // degrees per second about the world's vertical
-    std::string collectSound;       // a clip name; empty for none
+    float rotationSpeed = 0.0f;           // degrees per second about the world's vertical
+    std::string collectSound;             // a clip name; empty for none
     platform::TemplateRef collectEffect;  // made at the collectible's place; none when unset
 
     void Collect();
