@@ -6,7 +6,7 @@ namespace platform::render::gl {
 
 namespace {
 
-constexpr int kShaftTaps = 12;
+constexpr int kShaftTaps = 16;
 constexpr float kShaftReach = 0.75f;  // share of the way to the sun the first blur pass covers
 
 glm::vec2 Texel(glm::ivec2 size) { return 1.0f / glm::vec2(size); }

@@ -279,7 +279,14 @@ uniform float uAspect;
 out vec4 fragColor;
 
 void main() {
-    float sky = texture(uDepth, vUv).r >= 1.0 ? 1.0 : 0.0;
+    // The mask is smaller than the depth it reads: four taps give each texel the share of sky
+    // it covers, so skylines stay smooth instead of stepping from texel to texel.
+    vec2 texel = 1.0 / vec2(textureSize(uDepth, 0));
+    float sky = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        vec2 offset = (vec2(float(i & 1), float(i >> 1)) - 0.5) * texel * 1.5;
+        sky += texture(uDepth, vUv + offset).r >= 1.0 ? 0.25 : 0.0;
+    }
     float glow = max(1.0 - length((vUv - uSun) * vec2(uAspect, 1.0)) / 0.75, 0.0);
     fragColor = vec4(sky * glow * glow, 0.0, 0.0, 1.0);
 }
@@ -297,7 +304,11 @@ out vec4 fragColor;
 
 void main() {
     vec2 delta = (uSun - vUv) * uStep;
-    vec2 uv = vUv;
+    // Each pixel starts its march at its own fraction of a step (interleaved gradient noise):
+    // regular taps would print as bands along the rays, this leaves a fine grain the next
+    // pass smooths away.
+    float jitter = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    vec2 uv = vUv + delta * jitter;
     float sum = 0.0;
     for (int i = 0; i < uTaps; ++i) {
         sum += texture(uSource, uv).r;
