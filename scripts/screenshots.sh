@@ -65,6 +65,15 @@ SCRIPT
 run --prefs "$prefs/garage.db" --scene Garage --seconds 2 --input "$prefs/garage.txt" \
     --screenshot "0.4:$out/garage-owned.png" --screenshot "0.9:$out/garage-locked.png" \
     --screenshot "1.4:$out/garage-type-of-race.png" --screenshot "1.9:$out/garage-levels.png"
+# The settings window with its switches, then the garage at a 4:3 and a notched 20:9 screen.
+printf '0.3 click /Canvas/Windows/SettingsButton\n0.4 click /Canvas/Windows/SettingsWindow/Panel/Sound/On\n' > "$prefs/settings.txt"
+run --prefs "$prefs/settings.db" --scene Garage --seconds 0.6 --set-pref CarColor0=int:3 --input "$prefs/settings.txt" \
+    --screenshot "0.55:$out/garage-settings.png"
+printf '0.3 click /Canvas/RightArrow\n' > "$prefs/right.txt"
+SDL_VIDEODRIVER=offscreen "$game" --fixed-dt 0.0166667 --prefs "$prefs/shape43.db" --scene Garage --seconds 1 \
+    --window 960x720 --input "$prefs/right.txt" --screenshot "0.9:$out/garage-4x3.png"
+SDL_VIDEODRIVER=offscreen "$game" --fixed-dt 0.0166667 --prefs "$prefs/shape209.db" --scene Garage --seconds 1 \
+    --window 1600x720 --safe-area 72,0,24,16 --input "$prefs/right.txt" --screenshot "0.9:$out/garage-20x9.png"
 printf '0.5 click /Canvas/LeftArrow\n' > "$prefs/special.txt"
 run --prefs "$prefs/special.db" --scene Garage --seconds 1.2 --set-pref countlounch=int:1 --set-pref AllCoinCount=int:12 \
     --input "$prefs/special.txt" --screenshot "1.0:$out/garage-special.png"

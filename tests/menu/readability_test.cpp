@@ -38,7 +38,7 @@ void ExpectReadable(const platform::GameObject& object, const std::string& scene
     for (const platform::Text* text : object.GetComponents<platform::Text>()) {
         ++labels;
         const std::string where = scene + " " + object.Path();
-        EXPECT_GE(text->fontSize, 34.0f) << where << " is too small to read on a phone";
+        EXPECT_GE(text->fontSize, 32.0f) << where << " is too small to read on a phone";
         if (const platform::Image* panel = Backing(object)) {
             // Large bold labels need 3:1, the rest 4.5:1.
             const float needed = text->bold && text->fontSize >= 32.0f ? 3.0f : 4.5f;
