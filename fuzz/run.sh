@@ -35,6 +35,7 @@ for target in scene_loader_fuzz input_script_fuzz prefs_open_fuzz; do
     echo "$target: FOUND A CRASH (see $log and $build/fuzz-crashes/)"
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  echo "$target: ${runs:-?} executions in ${seconds} s; corpus $(ls "$corpus" | wc -l) files, $(du -sk "$corpus" | cut -f1) KiB"
+  bytes=$(find "$corpus" -type f -exec cat {} + | wc -c)
+  echo "$target: ${runs:-?} executions in ${seconds} s; corpus $(ls "$corpus" | wc -l) inputs, $bytes bytes"
 done
 exit $status
