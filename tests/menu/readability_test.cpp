@@ -1,5 +1,5 @@
-// Every label of the garage is readable on a phone at arm's length: big enough in the 1920x1080
-// layout, and in enough contrast with the panel it sits on.
+// Every label of the garage, the city's windows and the driving controls is readable on a phone at
+// arm's length: big enough in the 1920x1080 layout, and in enough contrast with the panel it sits on.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -59,6 +59,13 @@ TEST(Readability, GarageLabelsAreBigEnoughAndStandOutFromTheirPanels) {
     test::HeadlessGame game({.scene = "Garage"});
     game.RunFrames(2);
     ExpectReadable(game.Object("/Canvas"), "Garage");
+}
+
+TEST(Readability, CityWindowsAndDrivingControlsAreBigEnoughAndStandOutFromTheirPanels) {
+    test::HeadlessGame game({.scene = "City"});
+    game.RunFrames(2);
+    ExpectReadable(game.Object("/Canvas"), "City");
+    ExpectReadable(game.Object("/DrivingControls"), "City");
 }
 
 }  // namespace
