@@ -163,7 +163,9 @@ TEST(LevelOutcome, AWinShowsItsStarsTimeAndTouchesAndPaysLessOnAReplay) {
         ASSERT_EQ(city.level().stars(), 3);
         EXPECT_TRUE(city.shown(kFinished));
         EXPECT_EQ(city.game.prefs().GetInt("Dollars"), 100 + c.paid);
-        EXPECT_EQ(city.text(kFinished + "/Panel/Earned/Value").text, "+" + Kelvaro::Menu::FormatDollars(c.paid));
+        std::string earned = "+";  // built in steps: gcc 12 warns falsely (-Wrestrict) on "+" + string
+        earned += Kelvaro::Menu::FormatDollars(c.paid);
+        EXPECT_EQ(city.text(kFinished + "/Panel/Earned/Value").text, earned);
         EXPECT_EQ(city.text(kFinished + "/Panel/StarsText").text, "3 stars of 3");
         EXPECT_EQ(city.text(kFinished + "/Panel/Best/Value").text, c.best);
         EXPECT_EQ(city.text(kFinished + "/Panel/Touches/Value").text, "0 / 3");

@@ -135,7 +135,7 @@ const std::vector<RenderSystem::ModelPart>& RenderSystem::Mesh(const MeshSource&
 
 const RenderSystem::Texture& RenderSystem::SpriteTexture(const std::string& sprite, Vec2 pixelSize) {
     // Code-drawn shapes are drawn at the size they show (rounded to 8 px steps), PNGs as they are.
-    const bool shape = sprite.rfind("shape:", 0) == 0 || sprite.front() == '{';
+    const bool shape = sprite.rfind("shape:", 0) == 0 || sprite.starts_with('{');
     Vec2 size = glm::clamp(glm::ceil(pixelSize / 8.0f) * 8.0f, Vec2{8.0f}, Vec2{1024.0f});
     std::string key = sprite;
     if (shape && sprite.find("size:") == std::string::npos) key += " size:" + std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
@@ -145,7 +145,7 @@ const RenderSystem::Texture& RenderSystem::SpriteTexture(const std::string& spri
     render::Image image;
     std::string error;
     if (shape) {
-        const nlohmann::json text = key.front() == '{' ? nlohmann::json::parse(key, nullptr, false) : nlohmann::json(key);
+        const nlohmann::json text = key.starts_with('{') ? nlohmann::json::parse(key, nullptr, false) : nlohmann::json(key);
         if (auto desc = render::ParseSpriteDesc(text, error)) {
             // Headless runs count draws but never look at pixels.
             if (_window) image = render::DrawSprite(*desc);
@@ -163,7 +163,7 @@ const RenderSystem::Texture& RenderSystem::SpriteTexture(const std::string& spri
 }
 
 const render::UiAtlas::Region* RenderSystem::UiSprite(const std::string& sprite, Vec2 pixelSize, Vec4& slice) {
-    const bool shape = sprite.rfind("shape:", 0) == 0 || sprite.front() == '{';
+    const bool shape = sprite.rfind("shape:", 0) == 0 || sprite.starts_with('{');
     std::string error;
     if (!shape) {
         // A PNG under assets/sprites, at its own size.
@@ -178,7 +178,7 @@ const render::UiAtlas::Region* RenderSystem::UiSprite(const std::string& sprite,
         }
         return region;
     }
-    const nlohmann::json text = sprite.front() == '{' ? nlohmann::json::parse(sprite, nullptr, false) : nlohmann::json(sprite);
+    const nlohmann::json text = sprite.starts_with('{') ? nlohmann::json::parse(sprite, nullptr, false) : nlohmann::json(sprite);
     auto desc = render::ParseSpriteDesc(text, error);
     if (!desc) {
         if (!_slices.contains(sprite)) {

@@ -27,7 +27,12 @@ using Kelvaro::PrefKeys::Indexed;
 // Keys "w<round>_<i>" = i, written one every 5 ms of game time.
 constexpr int kWrites = 1000;
 
-std::string KeyOf(int round, int i) { return Indexed("w" + std::to_string(round) + "_", i); }
+std::string KeyOf(int round, int i) {
+    std::string prefix = "w";  // built in steps: gcc 12 warns falsely (-Wrestrict) on "w" + string
+    prefix += std::to_string(round);
+    prefix += '_';
+    return Indexed(prefix, i);
+}
 
 // The game, its trace on a pipe: "pref-set KEY" once a value is on disk.
 struct Game {
