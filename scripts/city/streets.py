@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Places the street furniture of the city: kerbs and parking bays and signs in the "Roads" group,
+roof units on the buildings of the "Blocks" group of assets/scenes/City.json.
+
+Rewrites only the lines it owns (placed Prefabs/City/{Kerb,RoadMark,Sign*,RoofUnits} templates), so
+the rest of the file and the other groups keep their layout; running it again gives the same file.
+Everything keeps clear of the career levels, the coins, the car park, the exit garage and the road
+works, whose areas it reads from the same file."""
+import json
+import math
+import pathlib
+import sys
+
+SCENE = pathlib.Path(__file__).resolve().parents[2] / "assets/scenes/City.json"
+OWNED = ('"template": "Prefabs/City/Kerb"', '"template": "Prefabs/City/RoadMark"',
+         '"template": "Prefabs/City/Sign', '"template": "Prefabs/City/RoofUnits"')
+KERB_WIDTH = 0.3
+CLEARANCE = 2.0  # metres kept free around every level's objects and the other keep-out areas
+
+
+def fmt(v):
+    v = round(v, 3)
+    return str(int(v)) if v == int(v) else str(v)
+
+
+def vec(values):
+    return "[" + ", ".join(fmt(v) for v in values) + "]"
+
+
+def place(template, name, position, rotation_y=0.0, scale=None):
+    line = f'{{"template": "Prefabs/City/{template}", "name": "{name}", "position": {vec(position)}'
+    if rotation_y:
+        line += f', "rotation": {vec([0, rotation_y, 0])}'
+    if scale:
+        line += f', "scale": {vec(scale)}'
+    return line + "}"
+
+
+def mesh_size(obj):
+    for c in obj.get("components", []):
+        m = c.get("mesh")
+        if isinstance(m, dict) and "size" in m:
+            return m["size"]
+        if c.get("type") in ("BoxCollider", "Kelvaro::Game::Collectible"):
+            return c.get("size", [2, 2, 2])
+    return [2, 2, 2]
+
+
+def keep_out(scene):
+    """Rectangles (x0, z0, x1, z1) on the ground that the furniture stays out of."""
+    objects = {o["name"]: o for o in scene["objects"] if "name" in o}
+    areas = []
+
+    def add_children(parent, origin):
+        for child in parent.get("children", []):
+            p = child.get("position", [0, 0, 0])
+            s = mesh_size(child)
+            x, z = origin[0] + p[0], origin[2] + p[2]
+            half = max(s[0], s[-1]) / 2  # rotated parts: their longer side either way
+            areas.append((x - half, z - half, x + half, z + half))
+            add_children(child, [x, 0, z])
+
+    for level in objects["Career"]["children"]:
+        add_children({"children": [level]}, [0, 0, 0])
+    for part in objects["FreeDrive"]["children"]:
+        if part.get("name") in ("Coins", "CarPark", "Exit", "SpawnPoint", "ArrowMarker"):
+            add_children({"children": [part]}, [0, 0, 0])
+    for hazard in objects["Hazards"]["children"]:
+        if hazard.get("name") == "RoadWorksPit":
+            add_children({"children": [hazard]}, [0, 0, 0])
+    return [(a - CLEARANCE, b - CLEARANCE, c + CLEARANCE, d + CLEARANCE) for a, b, c, d in areas]
+
+
+def free_spans(fixed, lo, hi, along_x, areas, half_width):
+    """The parts of the segment lo..hi (at the fixed other coordinate) outside every area."""
+    cuts = []
+    for x0, z0, x1, z1 in areas:
+        a0, a1, b0, b1 = (x0, x1, z0, z1) if along_x else (z0, z1, x0, x1)
+        if b0 - half_width < fixed < b1 + half_width and a1 > lo and a0 < hi:
+            cuts.append((max(lo, a0), min(hi, a1)))
+    spans, at = [], lo
+    for c0, c1 in sorted(cuts):
+        if c0 > at:
+            spans.append((at, c0))
+        at = max(at, c1)
+    if at < hi:
+        spans.append((at, hi))
+    return [(a, b) for a, b in spans if b - a >= 2.0]
+
+
+def kerbs(scene, areas):
+    blocks = next(o for o in scene["objects"] if o.get("name") == "Blocks")
+    lines = []
+    for block in blocks["children"]:
+        bx, _, bz = block["position"]
+        walk = next(c for c in block["children"] if c["name"] == "Sidewalk")
+        w, d = walk["components"][0]["mesh"]["size"]
+        inset = KERB_WIDTH / 2
+        edges = [  # (along_x, fixed coordinate, from, to); the city's outer rim has no road to kerb
+            (True, bz - d / 2 + inset, bx - w / 2, bx + w / 2), (True, bz + d / 2 - inset, bx - w / 2, bx + w / 2),
+            (False, bx - w / 2 + inset, bz - d / 2, bz + d / 2), (False, bx + w / 2 - inset, bz - d / 2, bz + d / 2)]
+        for along_x, fixed, lo, hi in edges:
+            if abs(fixed) > 195:
+                continue
+            for a, b in free_spans(fixed, lo, hi, along_x, areas, KERB_WIDTH):
+                mid, length = (a + b) / 2, b - a
+                name = f"Kerb{len(lines)}"
+                if along_x:
+                    lines.append(place("Kerb", name, [mid, 0.075, fixed], scale=[length, 1, 1]))
+                else:
+                    lines.append(place("Kerb", name, [fixed, 0.075, mid], 90, [length, 1, 1]))
+    return lines
+
+
+# Parallel parking by the kerb where the parked cars stand: a lane line and a bay every 6 m.
+BAY_ROWS = [  # (kerb side z, towards the road: -1 or +1, first separator x, bays)
+    (97.0, -1, -179.0, 8),
+    (-83.0, -1, -174.0, 8),
+]
+BAY_DEPTH = 3.0
+LINE = 0.12
+
+
+def bays(areas):
+    lines = []
+    for kerb_z, inward, x0, count in BAY_ROWS:
+        lane_z = kerb_z + inward * BAY_DEPTH
+        x1 = x0 + 6.0 * count
+        lines.append(place("RoadMark", f"BayLane{len(lines)}", [(x0 + x1) / 2, 0.022, lane_z], scale=[x1 - x0, 1, LINE]))
+        for i in range(count + 1):
+            x = x0 + 6.0 * i
+            lines.append(place("RoadMark", f"BayEnd{len(lines)}", [x, 0.022, kerb_z + inward * BAY_DEPTH / 2],
+                               scale=[LINE, 1, BAY_DEPTH]))
+        assert free_spans(lane_z, x0, x1, True, areas, 0) == [(x0, x1)], "a bay row crosses a keep-out area"
+    return lines
+
+
+# Signs on the pavement facing the road: parking at both ends of each bay row, no entry at the
+# outer crossroads' corners.
+SIGNS = [("SignParking", -180.0, 97.8, 180), ("SignParking", -130.0, 97.8, 180),
+         ("SignParking", -175.0, -82.2, 180), ("SignParking", -125.0, -82.2, 180)]
+for cx, cz in ((-70, -90), (70, -90), (-70, 90), (70, 90)):
+    sx, sz = cx + math.copysign(8.4, cx), cz + math.copysign(8.4, cz)
+    SIGNS.append(("SignNoEntry", sx, sz, math.degrees(math.atan2(cx - sx, cz - sz))))
+
+
+def signs(areas):
+    lines = []
+    for template, x, z, facing in SIGNS:
+        clear = all(not (x0 - 1 < x < x1 + 1 and z0 - 1 < z < z1 + 1) for x0, z0, x1, z1 in areas)
+        assert clear, f"sign at {x}, {z} stands in a keep-out area"
+        lines.append(place(template, f"Sign{len(lines)}", [x, 0, z], facing))
+    return lines
+
+
+def roof_units(building_index, roof_line):
+    """The roof units of one building, on top of its roof slab; turned a quarter per building."""
+    roof = json.loads(roof_line.strip().rstrip(","))
+    size = roof["components"][0]["mesh"]["size"]
+    if min(size[0], size[2]) < 10:
+        return None
+    top = roof["position"][1] + size[1] / 2
+    return place("RoofUnits", "RoofUnits", [0, top, 0], (building_index % 4) * 90)
+
+
+def group_range(lines, name):
+    start = next(i for i, l in enumerate(lines) if l.startswith(f' {{"name": "{name}",'))
+    end = next(i for i in range(start + 1, len(lines)) if lines[i].startswith(" {"))
+    return start, end
+
+
+def main():
+    text = SCENE.read_text()
+    scene = json.loads(text)
+    areas = keep_out(scene)
+    lines = text.split("\n")
+
+    # Roads: drop our old lines, then append ours after the last of the others' children.
+    start, end = group_range(lines, "Roads")
+    body = [l for l in lines[start:end] if not any(o in l for o in OWNED)]
+    close = max(i for i, l in enumerate(body) if l.strip() == "]},")
+    last = close - 1
+    body[last] = body[last].rstrip(",")
+    ours = kerbs(scene, areas) + bays(areas) + signs(areas)
+    body[last] += ","
+    body[close:close] = ["   " + l + "," for l in ours[:-1]] + ["   " + ours[-1]]
+    lines[start:end] = body
+
+    # Blocks: each building's Roof slab is its last child; the roof units follow it.
+    start, end = group_range(lines, "Blocks")
+    body = [l for l in lines[start:end] if not any(o in l for o in OWNED)]
+    out, building = [], -1
+    for l in body:
+        if '"name": "Building' in l:
+            building += 1
+        if '{"name": "Roof", "position"' in l:
+            l = l.rstrip(",")
+            units = roof_units(building, l)
+            if units:
+                out += [l + ",", l[: len(l) - len(l.lstrip())] + units]
+                continue
+        out.append(l)
+    lines[start:end] = out
+
+    result = "\n".join(lines)
+    json.loads(result)
+    SCENE.write_text(result)
+    print(f"{len(ours)} street lines, {building + 1} buildings", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
