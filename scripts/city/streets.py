@@ -52,22 +52,27 @@ def keep_out(scene):
     areas = []
 
     def add_children(parent, origin):
+        ox, oz, yaw = origin
+        c, s_ = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
         for child in parent.get("children", []):
             p = child.get("position", [0, 0, 0])
             s = mesh_size(child)
-            x, z = origin[0] + p[0], origin[2] + p[2]
-            half = max(s[0], s[-1]) / 2  # rotated parts: their longer side either way
+            x, z = ox + p[0] * c + p[2] * s_, oz - p[0] * s_ + p[2] * c
+            half = max(s[0], s[-1]) / 2  # turned parts: their longer side either way
             areas.append((x - half, z - half, x + half, z + half))
-            add_children(child, [x, 0, z])
+            add_children(child, (x, z, yaw + child.get("rotation", [0, 0, 0])[1]))
+
+    def add(node):
+        add_children({"children": [node]}, (0, 0, 0))
 
     for level in objects["Career"]["children"]:
-        add_children({"children": [level]}, [0, 0, 0])
+        add(level)
     for part in objects["FreeDrive"]["children"]:
         if part.get("name") in ("Coins", "CarPark", "Exit", "SpawnPoint", "ArrowMarker"):
-            add_children({"children": [part]}, [0, 0, 0])
+            add(part)
     for hazard in objects["Hazards"]["children"]:
         if hazard.get("name") == "RoadWorksPit":
-            add_children({"children": [hazard]}, [0, 0, 0])
+            add(hazard)
     return [(a - CLEARANCE, b - CLEARANCE, c + CLEARANCE, d + CLEARANCE) for a, b, c, d in areas]
 
 
