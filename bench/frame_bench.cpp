@@ -3,7 +3,8 @@
 // the career and in free driving, on the city as shipped and on one with four times its blocks,
 // beside a frame of an empty scene (the fixed cost of a frame). "Drawn" frames also build the
 // draw list, as a run with --stats or a picture does. Free driving is also timed without the
-// content of its group (coins, car park, marker, exit, coin counter), to show what that costs.
+// content of its group (coins, car park, marker, exit, coin counter), to show what that costs,
+// and without its traffic cars.
 // "EveryObstacle" is the career with all ten levels out at once, every cone and barrier with its
 // CollidableObject and trigger sphere, beside the same city whose cones and barriers lack them.
 #include <benchmark/benchmark.h>
@@ -109,6 +110,13 @@ std::filesystem::path FreeDriveWithoutCoins() {
     });
 }
 
+// The city without its traffic cars.
+std::filesystem::path CityWithoutTraffic() {
+    return EditedCity("kelvaro-city-no-traffic", [](nlohmann::json& object) {
+        if (object.value("name", "") == "Traffic") object["children"] = nlohmann::json::array();
+    });
+}
+
 // The career with every level active at once, and, unless `answering`, cones and barriers without
 // their CollidableObject (so without trigger spheres).
 std::filesystem::path EveryObstacleAssets(bool answering) {
@@ -186,6 +194,12 @@ void BM_FreeDriveFrame(benchmark::State& state) {
     for (auto _ : state) run.Frame();
 }
 
+// Free driving with the traffic cars going round (1), beside the same city without them (0).
+void BM_FreeDriveTraffic(benchmark::State& state) {
+    HeadlessRun run(state.range(0) ? std::filesystem::path(KELVARO_ASSETS_DIR) : CityWithoutTraffic(), "City", "City", false);
+    for (auto _ : state) run.Frame();
+}
+
 // The career with every level out (1 with the obstacles' CollidableObject, 0 without).
 void BM_CityFrameEveryObstacle(benchmark::State& state) {
     HeadlessRun run(EveryObstacleAssets(state.range(0) != 0), "City", "Levels", false);
@@ -205,6 +219,7 @@ BENCHMARK(BM_CityFrame)
     ->ArgsProduct({{1, 4}, {1, 0}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveFrame)->ArgName("coins")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeDriveTraffic)->ArgName("traffic")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -90,6 +90,7 @@ void RegisterCityComponents(platform::ComponentRegistry& registry) {
     registry.Add<EndTrigger>();
     registry.Add<CoinPrize>();
     registry.Add<DestroyAfter>();
+    registry.Add<TrafficCar>();
     registry.AddSceneCheck(CheckCoinIndices);
 }
 
