@@ -296,16 +296,18 @@ std::optional<Replay> Replay::Read(const std::string& text, const std::string& f
         } else if (verb == "display") {
             const auto w = words.size() == 4 ? Number(words[2]) : std::nullopt;
             const auto h = words.size() == 4 ? Number(words[3]) : std::nullopt;
-            if (w && h && *w >= 1.0 && *h >= 1.0) replay._display = Vec2{static_cast<float>(*w), static_cast<float>(*h)};
-            else bad("display WIDTH HEIGHT");
+            if (w && h && *w >= 1.0 && *h >= 1.0 && *w <= 65536.0 && *h <= 65536.0) replay._display = Vec2{static_cast<float>(*w), static_cast<float>(*h)};
+            else bad("display WIDTH HEIGHT, from 1 to 65536 pixels");
         } else if (verb == "frame") {
             const auto dt = words.size() == 3 ? Number(words[2]) : std::nullopt;
             if (dt && *dt > 0.0 && *dt <= 1.0) replay._frames.push_back({number, *time, static_cast<float>(*dt)});
             else bad("frame SECONDS, above 0 and at most 1");
         } else {
             const auto frames = words.size() == 3 ? Number(words[2]) : std::nullopt;
-            if (frames && *frames >= 0.0 && *frames == std::floor(*frames)) replay._endFrames = static_cast<long>(*frames);
-            else bad("end FRAMES");
+            // Whole counts up to 2^53 convert exactly; beyond that the cast to long is undefined.
+            if (frames && *frames >= 0.0 && *frames <= 0x1p53 && *frames == std::floor(*frames))
+                replay._endFrames = static_cast<long>(*frames);
+            else bad("end FRAMES, a whole number from 0 to 2^53");
         }
         if (replay._stopLine) break;
     }

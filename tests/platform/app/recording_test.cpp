@@ -210,6 +210,8 @@ TEST(Recording, ARecordingThatCannotBeReplayedToItsEndStopsAtTheLineItNames) {
         {"no-end-line", head, 1, ":" + std::to_string(parkedLine) + ": the recording is cut short", true},
         {"unknown-command", head + "8.700000 honk twice\n" + good.substr(parkedLineStart), 1,
          ":" + std::to_string(parkedLine) + ": unknown command 'honk'; the replay stops there", true},
+        {"end-beyond-any-count", head + "8.700000 end 1e300\n", 1,
+         ":" + std::to_string(parkedLine) + ": expected end FRAMES", true},
         {"other-version", std::regex_replace(good, std::regex(" recording 1\n"), " recording 7\n"), 2,
          ":2: a recording of version 7; this game replays version 1 recordings", false},
     };
