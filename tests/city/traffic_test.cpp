@@ -128,6 +128,32 @@ TEST(Traffic, WaitsForThePlayersCarInItsLaneAndDrivesOnWhenItLeaves) {
     }
 }
 
+TEST(Traffic, ThePlayersCarBumpsAgainstATrafficCarWithoutPushingItOffItsLoop) {
+    FreeDrive city;
+    TrafficCar& car = city.traffic("/Traffic/Sedan0");
+    ASSERT_TRUE(city.game.RunUntil([&] {
+        const Vec3 p = car.transform().position();
+        return p.z > 3.0f && p.x < -120.0f && car.transform().forward().x < -0.999f;
+    }, 60.0));
+    // Held where it is, so that the player's car meets its side squarely, from the other lane.
+    car.speed = 0.0f;
+    city.game.RunSeconds(2.0);
+    const Vec3 at = car.transform().position();
+    city.PutPlayerAt({at.x, 0.0f, at.z - 7.0f});
+    city.player().GetComponent<platform::Rigidbody>()->SetVelocity({0.0f, 0.0f, 10.0f});
+    float furthest = -1e9f;  // how far north the player's car got
+    for (int frame = 0; frame < 90; ++frame) {
+        city.game.RunFrames(1);
+        furthest = std::max(furthest, city.player().transform().position().z);
+    }
+    const Vec3 after = car.transform().position();
+    EXPECT_EQ(after.x, at.x);
+    EXPECT_EQ(after.z, at.z);
+    // The player's car stopped at the traffic car's side rather than going through it.
+    EXPECT_LT(furthest, at.z - 1.5f);
+    EXPECT_GT(furthest, 0.0f);
+}
+
 TEST(Traffic, LoopsKeepClearOfLevelsCoinsTheExitAndDeathZones) {
     FreeDrive city;
     platform::Scene& scene = city.game.scene();
