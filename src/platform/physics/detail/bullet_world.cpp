@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "platform/physics/detail/bullet_math.h"
@@ -86,6 +87,109 @@ void SensorDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatche
         }
     }
     defaultNearCallback(pair, dispatcher, info);
+}
+
+namespace {
+
+// Bullet's island bookkeeping over the moving objects only. Bullet gives every static object
+// island tag -1, companion -2 and hit fraction 1 each step; they keep those from the first step
+// on, since only moving bodies' are ever changed.
+class MovingIslands final : public btSimulationIslandManager {
+public:
+    explicit MovingIslands(MovingBodiesWorld& world) : _world(&world) {}
+
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        const btCollisionObjectArray& objects = world->getCollisionObjectArray();
+        int index = 0;
+        for (const int i : _world->Moving()) {
+            btCollisionObject* object = objects[i];
+            if (!object->isStaticOrKinematicObject()) object->setIslandTag(index++);
+            object->setCompanionId(-1);
+            object->setHitFraction(1.0f);
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld* world) override {
+        const btCollisionObjectArray& objects = world->getCollisionObjectArray();
+        int index = 0;
+        for (const int i : _world->Moving()) {
+            btCollisionObject* object = objects[i];
+            if (!object->isStaticOrKinematicObject()) {
+                object->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = i;
+                object->setCompanionId(-1);
+                ++index;
+            } else {
+                object->setIslandTag(-1);
+                object->setCompanionId(-2);
+            }
+        }
+    }
+
+private:
+    MovingBodiesWorld* _world;
+};
+
+}  // namespace
+
+MovingBodiesWorld::MovingBodiesWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                                     btConstraintSolver* solver, btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration) {
+    // The world frees its island manager as it allocated it.
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+    m_islandManager = new (btAlignedAlloc(sizeof(MovingIslands), 16)) MovingIslands(*this);
+}
+
+void MovingBodiesWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
+    btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+    _movingStale = true;
+}
+
+void MovingBodiesWorld::removeCollisionObject(btCollisionObject* object) {
+    btDiscreteDynamicsWorld::removeCollisionObject(object);
+    _movingStale = true;
+}
+
+void MovingBodiesWorld::addRigidBody(btRigidBody* body) {
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    _movingStale = true;
+}
+
+void MovingBodiesWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    _movingStale = true;
+}
+
+void MovingBodiesWorld::removeRigidBody(btRigidBody* body) {
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+    _movingStale = true;
+}
+
+const std::vector<int>& MovingBodiesWorld::Moving() {
+    if (_movingStale) {
+        _moving.clear();
+        for (int i = 0; i < m_collisionObjects.size(); ++i)
+            if (!m_collisionObjects[i]->isStaticObject()) _moving.push_back(i);
+        _movingStale = false;
+    }
+    return _moving;
+}
+
+void MovingBodiesWorld::updateAabbs() {
+    if (m_forceUpdateAllAabbs) return btDiscreteDynamicsWorld::updateAabbs();
+    for (const int i : Moving())
+        if (m_collisionObjects[i]->isActive()) updateSingleAabb(m_collisionObjects[i]);
+}
+
+void MovingBodiesWorld::saveKinematicState(btScalar timeStep) {
+    for (const int i : Moving()) {
+        btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+            body->saveKinematicState(timeStep);
+    }
 }
 
 BulletWorld::BulletWorld(glm::vec3 gravity) {

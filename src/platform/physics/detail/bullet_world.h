@@ -56,13 +56,45 @@ private:
     std::vector<SensorOverlap> _overlaps;
 };
 
+// Bullet's world, except that its walks over every object each step (kinematic state, bounds,
+// simulation islands) visit only the objects that are not static. A city holds thousands of
+// static colliders that never change: visiting each of them four times a step was most of what
+// a step cost beyond the car. Static bodies sleep from the moment they are added and nothing
+// wakes them (only a forced activation would, and we never force one), so what Bullet would do
+// to them each step changes nothing; the others are visited in Bullet's own order, so every
+// step comes out exactly as Bullet's would.
+class MovingBodiesWorld final : public btDiscreteDynamicsWorld {
+public:
+    MovingBodiesWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                      btCollisionConfiguration* configuration);
+    MovingBodiesWorld(const MovingBodiesWorld&) = delete;
+    MovingBodiesWorld& operator=(const MovingBodiesWorld&) = delete;
+
+    void addCollisionObject(btCollisionObject* object, int group, int mask) override;
+    void removeCollisionObject(btCollisionObject* object) override;
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void removeRigidBody(btRigidBody* body) override;
+    void updateAabbs() override;
+
+    // Places in getCollisionObjectArray() of the objects that are not static, in increasing order.
+    const std::vector<int>& Moving();
+
+protected:
+    void saveKinematicState(btScalar timeStep) override;
+
+private:
+    std::vector<int> _moving;
+    bool _movingStale = true;  // objects were added or removed since _moving was listed
+};
+
 class BulletWorld {
 public:
     explicit BulletWorld(glm::vec3 gravity);
     BulletWorld(const BulletWorld&) = delete;
     BulletWorld& operator=(const BulletWorld&) = delete;
 
-    btDiscreteDynamicsWorld& World() { return _world; }
+    MovingBodiesWorld& World() { return _world; }
     SensorDispatcher& Dispatcher() { return _dispatcher; }
 
 private:
@@ -71,7 +103,7 @@ private:
     btDbvtBroadphase _broadphase;
     btSequentialImpulseConstraintSolver _solver;
     LayerPairFilter _filter;
-    btDiscreteDynamicsWorld _world{&_dispatcher, &_broadphase, &_solver, &_configuration};
+    MovingBodiesWorld _world{&_dispatcher, &_broadphase, &_solver, &_configuration};
 };
 
 }  // namespace platform::physics::detail
