@@ -203,14 +203,16 @@ bool Host::Frame() {
 }
 
 // Sound and gamepads wait for the first frame: the boot scene shows without their start-up.
+// The sound device opens on its own thread, after the gamepads, so no frame of the splash waits
+// for it (a frame longer than the clock's step loses game time).
 void Host::OpenSlowDevices() {
     _devicesOpened = true;
     Engine& engine = _parts->engine;
-    if (auto* audio = engine.subsystem<audio::AudioDevice>()) audio->OpenSpeakers();
     if (engine.subsystem<RenderSystem>()->hasWindow()) {
         std::string error;
         if (!engine.subsystem<Input>()->EnableGamepads(error)) engine.log().Warning("Gamepads are unavailable: " + error);
     }
+    if (auto* audio = engine.subsystem<audio::AudioDevice>()) audio->OpenSpeakers();
 }
 
 int Host::exitCode() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -57,7 +58,22 @@ AudioDevice::AudioDevice(Engine& engine, OutputChoice choice)
 
 void AudioDevice::OpenSpeakers() {
     if (!std::exchange(_speakersWanted, false)) return;
-    if (auto speakers = OpenSdlOutput(*this, _engine->log())) _output = std::move(speakers);
+    _opening = std::async(std::launch::async, [this] {
+        Opened opened;
+        opened.output = OpenSdlOutput(*this, opened.warnings);
+        return opened;
+    });
+}
+
+// On the main thread, so the log lines and the switch of outputs happen between frames.
+void AudioDevice::TakeOpenedSpeakers() {
+    if (!_opening.valid() || _opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    Opened opened = _opening.get();
+    for (const std::string& warning : opened.warnings) _engine->log().Warning(warning);
+    if (opened.output) {
+        _output = std::move(opened.output);
+        _output->Start();
+    }
     LogOutput();
 }
 
@@ -69,6 +85,7 @@ void AudioDevice::LogOutput() const {
 AudioDevice::~AudioDevice() = default;
 
 void AudioDevice::Simulate(float) {
+    TakeOpenedSpeakers();
     PushSettings();
     _output->Advance(_engine->time().unscaledDeltaTime());
     CollectPlayback();

@@ -10,7 +10,9 @@
 // pauses sounds; a clip lasts its length divided by its pitch. The silent output advances by the
 // frame's real seconds, so headless runs keep the same timing, frame-exact and deterministic.
 #include <cstddef>
+#include <future>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -33,6 +35,8 @@ public:
     virtual ~AudioOutput() = default;
     virtual std::string_view name() const = 0;  // "sdl:pulseaudio", "sdl:dummy", "silent"
     virtual int sampleRate() const = 0;
+    // Outputs with a thread of their own begin pulling buffers (once, on the main thread).
+    virtual void Start() {}
     // Once a frame, on the main thread. Outputs with a clock of their own pull buffers from their
     // thread and ignore it; the silent output mixes this many seconds and drops them.
     virtual void Advance(float realSeconds) = 0;
@@ -49,9 +53,11 @@ public:
     static constexpr std::size_t kMaxVoices = 64;
 
     AudioDevice(Engine& engine, OutputChoice choice);
-    // With OutputChoice::Speakers, opens the sound device (the host does it once the first frame
-    // is on screen); does nothing otherwise or a second time.
+    // With OutputChoice::Speakers, starts opening the sound device on a thread of its own (it
+    // can take a tenth of a second, which would stall a frame); the first frame after it is
+    // open plays through it, the silent output until then. Does nothing otherwise or a second time.
     void OpenSpeakers();
+    bool openingSpeakers() const { return _opening.valid(); }
     ~AudioDevice() override;
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
@@ -105,8 +111,14 @@ private:
     bool _muted = false;
 
     void LogOutput() const;
+    void TakeOpenedSpeakers();
     bool _speakersWanted = false;
-    std::unique_ptr<AudioOutput> _output;  // last, so it stops mixing before the voices go
+    std::unique_ptr<AudioOutput> _output;  // after the voices, so it stops mixing before they go
+    struct Opened {
+        std::unique_ptr<AudioOutput> output;
+        std::vector<std::string> warnings;
+    };
+    std::future<Opened> _opening;  // last: waited for before anything it opens for goes
 };
 
 }  // namespace platform::audio

@@ -4,8 +4,6 @@
 
 #include <SDL.h>
 
-#include "platform/app/log.h"
-
 namespace platform::audio {
 namespace {
 
@@ -47,7 +45,6 @@ public:
         if (_id == 0) return;
         _rate = have.freq;
         _name = std::string("sdl:") + SDL_GetCurrentAudioDriver();
-        SDL_PauseAudioDevice(_id, 0);
     }
     ~SdlOutput() override {
         if (_id != 0) SDL_CloseAudioDevice(_id);  // returns once SDL's audio thread has stopped
@@ -58,6 +55,7 @@ public:
     bool opened() const { return _id != 0; }
     std::string_view name() const override { return _name; }
     int sampleRate() const override { return _rate; }
+    void Start() override { SDL_PauseAudioDevice(_id, 0); }
     void Advance(float) override {}  // SDL's thread pulls buffers on the card's clock
 
 private:
@@ -76,14 +74,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenSdlOutput(AudioDevice& mix, Log& log) {
+std::unique_ptr<AudioOutput> OpenSdlOutput(AudioDevice& mix, std::vector<std::string>& warnings) {
     auto output = std::make_unique<SdlOutput>(mix, nullptr);
     if (output->opened()) return output;
-    log.Warning(std::string("Audio: no sound device (") + SDL_GetError() + "); using SDL's dummy driver");
+    warnings.push_back(std::string("Audio: no sound device (") + SDL_GetError() + "); using SDL's dummy driver");
     output.reset();  // SDL's audio must stop before it restarts on another driver
     output = std::make_unique<SdlOutput>(mix, "dummy");
     if (output->opened()) return output;
-    log.Warning(std::string("Audio: SDL's dummy driver failed too (") + SDL_GetError() + "); sound is off");
+    warnings.push_back(std::string("Audio: SDL's dummy driver failed too (") + SDL_GetError() + "); sound is off");
     return nullptr;
 }
 

@@ -179,16 +179,32 @@ TEST(AudioSource, AFullMixRefusesNewSoundsWithoutLeavingThemPlaying) {
     EXPECT_TRUE(late.isPlaying());
 }
 
-TEST(AudioDevice, OpensTheSpeakersOrFallsBackToSDLsDummyDriver) {
+TEST(AudioDevice, OpensTheSpeakersOnItsOwnThreadOrFallsBackToSDLsDummyDriver) {
     AudioGame g;
     AudioDevice speakers(g.game.engine(), OutputChoice::Speakers);
-    EXPECT_THAT(std::string(speakers.outputName()), AnyOf(StartsWith("sdl:"), "silent"));
-    // Mixed on SDL's thread while this one changes the voices; silent even on a real card.
+    // Frames go on with the silent output while the device opens; the switch is logged between frames.
     speakers.PlayAt(speakers.clips().Get("synth:beep"), Vec3{0.0f}, 0.0f);
+    speakers.OpenSpeakers();
+    EXPECT_EQ(speakers.outputName(), "silent");
+    for (int i = 0; i < 1000 && speakers.openingSpeakers(); ++i) {
+        speakers.Simulate(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(speakers.openingSpeakers());
+    EXPECT_THAT(std::string(speakers.outputName()), AnyOf(StartsWith("sdl:"), "silent"));
+    EXPECT_THAT(g.game.out(), HasSubstr("Audio output: " + std::string(speakers.outputName())));
+    // Mixed on SDL's thread while this one changes the voices; silent even on a real card.
     for (int i = 0; i < 10; ++i) {
         speakers.Simulate(1.0f / 60.0f);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+TEST(AudioDevice, GoesWhileItsSpeakersAreStillOpening) {
+    AudioGame g;
+    auto speakers = std::make_unique<AudioDevice>(g.game.engine(), OutputChoice::Speakers);
+    speakers->OpenSpeakers();
+    speakers.reset();  // waits for the opening thread, then closes what it opened
 }
 
 }  // namespace
