@@ -2,12 +2,15 @@
 # How long the windowed game takes from process start to the boot scene's first frame on
 # screen, and to the garage's first frame (the garage takes input from its first frame on).
 # Runs the game RUNS times (default 5) with a fresh preference file and prints each run and
-# the median. Needs a build; uses Xvfb when there is no display, else SDL's offscreen driver.
-# Usage: scripts/startup_times.sh [BUILD_DIR] [RUNS]
+# the median. Given a second build (BASELINE_DIR, say one of main), runs the two in turn, one
+# run of each after the other, so both see the same load on a shared machine, and prints the
+# medians of both. Needs a build; uses Xvfb when there is no display, else SDL's offscreen driver.
+# Usage: scripts/startup_times.sh [BUILD_DIR] [RUNS] [BASELINE_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 game=${1:-$here/build}/kelvaro-parking
 runs=${2:-5}
+baseline=${3:+$3/kelvaro-parking}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -34,13 +37,31 @@ run() {
     fi
 }
 
-boot=() garage=()
-for ((i = 1; i <= runs; ++i)); do
-    out=$(run "$game" "$scratch/prefs$i.db")
+# One run of a build: "BOOT GARAGE" in seconds ("nan" for a frame that never came).
+measure() {
+    local out b g
+    out=$(run "$1" "$scratch/prefs$2.db")
     b=$(awk '$1 == "Boot" {print $2}' <<< "$out")
     g=$(awk '$1 == "Garage" {print $2}' <<< "$out")
-    echo "run $i: first boot frame ${b:-?} s, interactive garage ${g:-?} s"
-    boot+=("${b:-nan}") garage+=("${g:-nan}")
-done
+    echo "${b:-nan} ${g:-nan}"
+}
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+boot=() garage=() baseBoot=() baseGarage=()
+for ((i = 1; i <= runs; ++i)); do
+    read -r b g < <(measure "$game" "$i")
+    boot+=("$b") garage+=("$g")
+    line="run $i: first boot frame $b s, interactive garage $g s"
+    if [ -n "$baseline" ]; then
+        read -r b g < <(measure "$baseline" "base$i")
+        baseBoot+=("$b") baseGarage+=("$g")
+        line+="  (baseline: $b s, $g s)"
+    fi
+    echo "$line"
+done
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "median: first boot frame $(median "${boot[@]}") s, interactive garage $(median "${garage[@]}") s"
+if [ -n "$baseline" ]; then
+    echo "baseline median: first boot frame $(median "${baseBoot[@]}") s, interactive garage $(median "${baseGarage[@]}") s"
+fi
