@@ -192,6 +192,16 @@ void MovingBodiesWorld::saveKinematicState(btScalar timeStep) {
     }
 }
 
+// Bullet's default pools hold 4,096 contact manifolds and as many pair algorithms, about 4 MiB
+// written through at start; our scenes touch a few dozen pairs at once at most. Past the pool
+// Bullet takes memory from the heap, so a busier scene still works.
+btDefaultCollisionConstructionInfo BulletWorld::PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 BulletWorld::BulletWorld(glm::vec3 gravity) {
     _world.getPairCache()->setOverlapFilterCallback(&_filter);
     _world.setGravity(ToBt(gravity));

@@ -98,7 +98,8 @@ public:
     SensorDispatcher& Dispatcher() { return _dispatcher; }
 
 private:
-    btDefaultCollisionConfiguration _configuration;
+    static btDefaultCollisionConstructionInfo PoolSizes();
+    btDefaultCollisionConfiguration _configuration{PoolSizes()};
     SensorDispatcher _dispatcher{&_configuration};
     btDbvtBroadphase _broadphase;
     btSequentialImpulseConstraintSolver _solver;
