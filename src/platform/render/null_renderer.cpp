@@ -37,6 +37,8 @@ TextureId NullRenderer::CreateTexture(glm::ivec2 size, bool /*linear*/) { return
 
 void NullRenderer::UpdateTexture(TextureId /*texture*/, glm::ivec2 /*at*/, const Image& /*image*/) {}
 
+void NullRenderer::ResizeTexture(TextureId texture, glm::ivec2 size) { _registry.ResizeTexture(texture, size); }
+
 // Nothing is kept on a device that draws nothing.
 DeviceMemory NullRenderer::Memory() const { return {}; }
 

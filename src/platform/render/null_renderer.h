@@ -19,6 +19,7 @@ public:
     void ReleaseTexture(TextureId texture) override;
     TextureId CreateTexture(glm::ivec2 size, bool linear) override;
     void UpdateTexture(TextureId texture, glm::ivec2 at, const Image& image) override;
+    void ResizeTexture(TextureId texture, glm::ivec2 size) override;
 
     void Render(const Frame& frame) override;
     Image ReadPixels() const override;

@@ -446,8 +446,12 @@ void RenderSystem::Draw() {
         }
         if (const Scene* overlay = _engine->overlayIfMade()) BuildUi(LayoutUi(*overlay, _windowSize));
         // Every UI quad samples the one atlas; upload it once it has all this frame added.
-        const render::TextureId atlas = _atlas.Sync(*_renderer);
-        for (render::UiQuad& quad : _frame.ui) quad.texture = atlas;
+        const render::UiAtlas::Synced atlas = _atlas.Sync(*_renderer);
+        for (render::UiQuad& quad : _frame.ui) {
+            quad.texture = atlas.texture;
+            quad.uv.y *= atlas.vScale;
+            quad.uv.height *= atlas.vScale;
+        }
         _renderer->Render(_frame);
         TakeScreenshots();
         if (_window) _window->SwapBuffers();

@@ -215,6 +215,9 @@ public:
     // Writes `image` into the texture with its top-left pixel at `at` (rows top to bottom);
     // an image that does not fit or is not well formed is ignored.
     virtual void UpdateTexture(TextureId texture, glm::ivec2 at, const Image& image) = 0;
+    // Gives the texture a new size under the same id, keeping the pixels that lie inside both
+    // (copied on the device); the rest is undefined as in CreateTexture. Unknown ids are ignored.
+    virtual void ResizeTexture(TextureId texture, glm::ivec2 size) = 0;
 
     // Instances naming a released or unknown mesh are skipped; an unknown texture draws white.
     virtual void Render(const Frame& frame) = 0;

@@ -1,6 +1,7 @@
 #include "platform/render/ui_atlas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace platform::render {
@@ -8,6 +9,7 @@ namespace {
 
 // Gaps between entries, so linear filtering never reads a neighbour.
 constexpr int kPadding = 2;
+constexpr int kMinHeight = 64;
 
 }  // namespace
 
@@ -57,11 +59,19 @@ const UiAtlas::Region* UiAtlas::Add(const std::string& key, const Image& image, 
     return &_regions.emplace(key, region).first->second;
 }
 
-TextureId UiAtlas::Sync(Renderer& renderer) {
-    if (!_texture) _texture = renderer.CreateTexture({kSize, kSize}, true);
+UiAtlas::Synced UiAtlas::Sync(Renderer& renderer) {
+    // Powers of two keep v exact when scaled.
+    const int height = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(_shelfY + _shelfHeight, kMinHeight))));
+    if (!_texture) {
+        _texture = renderer.CreateTexture({kSize, height}, true);
+        _height = height;
+    } else if (height > _height) {
+        renderer.ResizeTexture(_texture, {kSize, height});
+        _height = height;
+    }
     for (const Pending& entry : _pending) renderer.UpdateTexture(_texture, entry.at, entry.image);
     _pending.clear();
-    return _texture;
+    return {_texture, static_cast<float>(kSize) / static_cast<float>(_height)};
 }
 
 }  // namespace platform::render

@@ -1,7 +1,8 @@
 #pragma once
 // One texture for the whole UI: code-drawn sprites, the font atlases and a white
 // patch for plain colours share it, so a screen of buttons and labels draws in a
-// handful of batches instead of one per texture change.
+// handful of batches instead of one per texture change. The texture is as tall as its
+// entries need (a power of two, up to kSize) and grows on the device when more arrive.
 #include <map>
 #include <optional>
 #include <string>
@@ -17,8 +18,13 @@ public:
     static constexpr int kSize = 2048;
 
     struct Region {
-        Rect uv;            // in the atlas, 0..1
+        Rect uv;            // u over the atlas's width, v over kSize (its height when full)
         glm::ivec2 pixels;  // the entry's own size
+    };
+
+    struct Synced {
+        TextureId texture;
+        float vScale = 1.0f;  // turns a Region's v into the texture's, at its present height
     };
 
     // `keepPixels` false (headless runs) packs the same regions without drawing them. The
@@ -31,9 +37,9 @@ public:
     // Where plain colours sample: the middle of a white patch.
     Rect white() const { return _white; }
 
-    // Writes the entries added since the last call into the texture (made at the first call);
-    // returns the texture to draw with.
-    TextureId Sync(Renderer& renderer);
+    // Writes the entries added since the last call into the texture (made at the first call,
+    // grown when they need more rows); returns the texture to draw with and how to scale v.
+    Synced Sync(Renderer& renderer);
 
 private:
     struct Pending {
@@ -48,6 +54,7 @@ private:
     int _shelfY = 0;
     int _shelfHeight = 0;
     TextureId _texture;
+    int _height = 0;  // of the texture
 };
 
 }  // namespace platform::render

@@ -17,6 +17,7 @@
 #include "platform/render/null_renderer.h"
 #include "platform/render/png_io.h"
 #include "platform/render/shapes.h"
+#include "platform/render/ui_atlas.h"
 #include "platform/window/window.h"
 
 namespace platform {
@@ -444,6 +445,36 @@ TEST_P(GlRendererTest, StaticPropsDrawInAFewBatchedCallsAndStayCorrectWhenChange
     frame.meshes[1].material.color = {0.1f, 0.9f, 0.1f, 1.0f};
     const Image changed = Draw(frame, "props_changed");
     EXPECT_GT(topOf(changed, 0).g, 2.0f * topOf(changed, 0).r);
+}
+
+TEST_P(GlRendererTest, UiAtlasGrowsOnTheDeviceAndKeepsWhatItHeld) {
+    UiAtlas atlas(true);
+    const auto filled = [](int width, int height, glm::u8vec4 colour) {
+        return Solid(width, height, std::vector<glm::u8vec4>(static_cast<std::size_t>(width) * height, colour));
+    };
+    const UiAtlas::Region* red = atlas.Add("red", filled(40, 40, {255, 0, 0, 255}), {40, 40});
+    const UiAtlas::Synced small = atlas.Sync(renderer());
+    EXPECT_EQ(renderer().Memory().textures, std::size_t{UiAtlas::kSize} * 64 * 4);
+    // Taller than the texture so far: it grows to the next power of two, under the same id.
+    const UiAtlas::Region* green = atlas.Add("green", filled(1500, 300, {0, 255, 0, 255}), {1500, 300});
+    const UiAtlas::Synced grown = atlas.Sync(renderer());
+    EXPECT_EQ(grown.texture, small.texture);
+    EXPECT_EQ(grown.vScale, static_cast<float>(UiAtlas::kSize) / 512.0f);
+    EXPECT_EQ(renderer().Memory().textures, std::size_t{UiAtlas::kSize} * 512 * 4);
+
+    Frame frame;
+    frame.size = kSize;
+    frame.cameras.push_back(Camera{});
+    const auto quad = [&](Rect at, const UiAtlas::Region* region) {
+        Rect uv = region->uv;
+        uv.y *= grown.vScale;
+        uv.height *= grown.vScale;
+        return UiQuad{.rect = at, .texture = grown.texture, .uv = uv};
+    };
+    frame.ui = {quad({10, 10, 60, 60}, red), quad({100, 10, 60, 60}, green)};
+    const Image image = Draw(frame, "ui_atlas_grown");
+    EXPECT_LT(glm::distance(PixelAt(image, {40, 40}), glm::vec3(255, 0, 0)), 3.0f);
+    EXPECT_LT(glm::distance(PixelAt(image, {130, 40}), glm::vec3(0, 255, 0)), 3.0f);
 }
 
 // A frame that uses everything, on two cameras.

@@ -273,6 +273,31 @@ public:
                         image.rgba.data());
     }
 
+    void ResizeTexture(TextureId id, glm::ivec2 size) {
+        const auto it = _textures.find(id.value);
+        if (it == _textures.end()) return;
+        size = glm::max(size, glm::ivec2(1));
+        GlTexture& texture = it->second;
+        gl::Texture resized;
+        glBindTexture(GL_TEXTURE_2D, resized.Name());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        // The old pixels are read through a framebuffer: no copy of them in our memory.
+        const glm::ivec2 kept = glm::min(size, texture.size);
+        gl::Framebuffer source;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, source.Name());
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.texture.Name(), 0);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, kept.x, kept.y);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        _memory.textures -= texture.bytes;
+        texture.texture = std::move(resized);
+        texture.mipmaps = false;
+        texture.size = size;
+        texture.bytes = static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4;
+        _memory.textures += texture.bytes;
+        _registry.ResizeTexture(id, size);
+    }
+
     void ReleaseTexture(TextureId texture) {
         _registry.RemoveTexture(texture);
         if (const auto it = _textures.find(texture.value); it != _textures.end()) {
@@ -696,6 +721,7 @@ TextureId GlRenderer::CreateTexture(glm::ivec2 size, bool linear) { return _impl
 void GlRenderer::UpdateTexture(TextureId texture, glm::ivec2 at, const Image& image) {
     _impl->UpdateTexture(texture, at, image);
 }
+void GlRenderer::ResizeTexture(TextureId texture, glm::ivec2 size) { _impl->ResizeTexture(texture, size); }
 DeviceMemory GlRenderer::Memory() const { return _impl->Memory(); }
 
 }  // namespace platform::render

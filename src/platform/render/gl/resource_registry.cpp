@@ -57,6 +57,12 @@ TextureId ResourceRegistry::AddTexture(glm::ivec2 size) {
     return id;
 }
 
+bool ResourceRegistry::ResizeTexture(TextureId texture, glm::ivec2 size) {
+    TextureInfo* info = Find(_textures, texture.value);
+    if (info != nullptr) info->size = glm::max(size, glm::ivec2(1));
+    return info != nullptr;
+}
+
 bool ResourceRegistry::RemoveTexture(TextureId texture) { return _textures.erase(texture.value) > 0; }
 
 const TextureInfo* ResourceRegistry::Texture(TextureId texture) const { return Find(_textures, texture.value); }

@@ -34,6 +34,7 @@ public:
 
     TextureId AddTexture(const Image& image);
     TextureId AddTexture(glm::ivec2 size);  // one to be filled in later
+    bool ResizeTexture(TextureId texture, glm::ivec2 size);  // false when the id is unknown
     bool RemoveTexture(TextureId texture);
     const TextureInfo* Texture(TextureId texture) const;
 
