@@ -2,6 +2,7 @@
 
 #include "platform/render/camera.h"
 #include "platform/render/effects.h"
+#include "platform/render/reflection.h"
 #include "platform/render/render_system.h"
 
 namespace platform {
@@ -13,7 +14,8 @@ void Material::Reflect(StructBuilder<Material>& type) {
         .Field("textureScale", &Material::textureScale)
         .Field("emissive", &Material::emissive)
         .Field("gloss", &Material::gloss)
-        .Field("windows", &Material::windows);
+        .Field("windows", &Material::windows)
+        .Field("mirror", &Material::mirror);
 }
 
 void Codec<MeshSource>::Read(const Json& v, MeshSource& out, ReadContext& ctx) {
@@ -84,6 +86,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Add<BloomEffect>();
     registry.Add<LightShaftsEffect>();
     registry.Add<ParticleSystem>();
+    registry.Add<PlanarReflection>();
 }
 
 }  // namespace platform

@@ -20,6 +20,7 @@ struct Material {
     Color emissive{0.0f, 0.0f, 0.0f, 1.0f};
     float gloss = 0.0f;  // 0 matte .. 1 lacquered: a sun highlight and a sky sheen at grazing angles
     bool windows = false;  // a facade: its walls show a grid of windows, a few lit, shop fronts below
+    bool mirror = false;   // a see-through floor that mirror images (PlanarReflection) show through
     static void Reflect(StructBuilder<Material>& type);
 };
 

@@ -16,6 +16,7 @@
 #include "platform/render/gltf_loader.h"
 #include "platform/render/null_renderer.h"
 #include "platform/render/png_io.h"
+#include "platform/render/reflection.h"
 #include "platform/render/sprites.h"
 #include "platform/ui/layout.h"
 #include "platform/window/window.h"
@@ -33,6 +34,7 @@ render::Material ToRender(const Material& m, render::TextureId texture) {
     out.gloss = std::clamp(m.gloss, 0.0f, 1.0f);
     out.windows = m.windows;
     out.blend = m.color.a < 0.999f ? render::Blend::Alpha : render::Blend::Opaque;
+    out.mirror = m.mirror;
     return out;
 }
 
@@ -108,29 +110,34 @@ void RenderSystem::Poll() {
     else if (resume && _paused) _engine->BroadcastPause(_paused = false);
 }
 
-const std::vector<RenderSystem::ModelPart>& RenderSystem::Mesh(const MeshSource& source) {
+const std::vector<RenderSystem::ModelPart>& RenderSystem::Mesh(const MeshSource& source, bool upsideDown) {
+    const auto upload = [&](const render::MeshData& mesh) {
+        return _renderer->UploadMesh(upsideDown ? render::UpsideDown(mesh) : mesh);
+    };
     if (source.desc) {
-        auto it = _shapeMeshes.find(*source.desc);
-        if (it != _shapeMeshes.end()) return it->second;
+        auto& cache = _shapeMeshes[upsideDown];
+        auto it = cache.find(*source.desc);
+        if (it != cache.end()) return it->second;
         std::vector<ModelPart> parts;
         if (const auto* box = std::get_if<render::BoxShape>(&*source.desc)) {
             // Every box is the one unit box, scaled: boxes of any size then share an instanced draw.
-            if (!_unitBox) _unitBox = _renderer->UploadMesh(render::BuildShape(render::BoxShape{Vec3{1.0f}}));
-            parts.push_back({*_unitBox, Color{1.0f}, glm::scale(Mat4{1.0f}, box->size)});
+            auto& unitBox = _unitBox[upsideDown];
+            if (!unitBox) unitBox = upload(render::BuildShape(render::BoxShape{Vec3{1.0f}}));
+            parts.push_back({*unitBox, Color{1.0f}, glm::scale(Mat4{1.0f}, box->size)});
         } else {
-            parts.push_back({_renderer->UploadMesh(render::BuildShape(*source.desc)), Color{1.0f}, Mat4{1.0f}});
+            parts.push_back({upload(render::BuildShape(*source.desc)), Color{1.0f}, Mat4{1.0f}});
         }
-        return _shapeMeshes.emplace(*source.desc, std::move(parts)).first->second;
+        return cache.emplace(*source.desc, std::move(parts)).first->second;
     }
-    auto it = _modelMeshes.find(source.model);
-    if (it != _modelMeshes.end()) return it->second;
+    auto& cache = _modelMeshes[upsideDown];
+    auto it = cache.find(source.model);
+    if (it != cache.end()) return it->second;
     std::vector<ModelPart> parts;
     std::string error;
     if (auto model = render::LoadGltf(_engine->assets() / source.model, error))
-        for (const auto& part : model->parts)
-            parts.push_back({_renderer->UploadMesh(part.mesh), part.baseColor, part.transform});
-    else _engine->log().Warning("Cannot load model " + source.model + ": " + error);
-    return _modelMeshes.emplace(source.model, std::move(parts)).first->second;
+        for (const auto& part : model->parts) parts.push_back({upload(part.mesh), part.baseColor, part.transform});
+    else if (!upsideDown) _engine->log().Warning("Cannot load model " + source.model + ": " + error);
+    return cache.emplace(source.model, std::move(parts)).first->second;
 }
 
 const RenderSystem::Texture& RenderSystem::SpriteTexture(const std::string& sprite, Vec2 pixelSize) {
@@ -232,6 +239,7 @@ void RenderSystem::Gather(const Scene& scene) {
     _dynamic.clear();
     _lights.clear();
     _projectors.clear();
+    _reflections.clear();
     _particles.clear();
     _cameras.clear();
     _settings = nullptr;
@@ -245,6 +253,8 @@ void RenderSystem::Gather(const Scene& scene) {
                 _lights.push_back(light);
             } else if (const auto* projector = dynamic_cast<const Projector*>(c.get())) {
                 _projectors.push_back(projector);
+            } else if (const auto* reflection = dynamic_cast<const PlanarReflection*>(c.get())) {
+                _reflections.push_back(reflection);
             } else if (const auto* particles = dynamic_cast<const ParticleSystem*>(c.get())) {
                 _particles.push_back(particles);
             } else if (const auto* camera = dynamic_cast<const Camera*>(c.get())) {
@@ -267,6 +277,26 @@ void RenderSystem::Gather(const Scene& scene) {
     _poseSeen = scene.poseClock();
     _frame.staticCount = static_cast<std::uint32_t>(_frame.meshes.size());
     _frame.staticVersion = ++_staticVersion;
+    GatherImages();
+}
+
+void RenderSystem::GatherImages() {
+    _images.clear();
+    for (const PlanarReflection* reflection : _reflections) {
+        for (const Ref<GameObject>& source : reflection->sources) {
+            if (!source) continue;
+            const Transform* root = &source->transform();
+            const auto under = [root](const Transform* t) {
+                for (; t; t = t->parent())
+                    if (t == root) return true;
+                return false;
+            };
+            for (const std::vector<Drawn>* list : {&_static, &_dynamic})
+                for (const Drawn& drawn : *list)
+                    if (under(&drawn.renderer->transform()))
+                        _images.push_back({drawn.renderer, &Mesh(drawn.renderer->mesh, true), 0, {}, reflection});
+        }
+    }
 }
 
 // Appends the renderer's instances, or rewrites them in place for a static one already placed.
@@ -275,7 +305,7 @@ void RenderSystem::AddInstances(Drawn& drawn) {
     const Mat4 world = mesh.transform().localToWorldMatrix();
     const std::vector<ModelPart>& parts = *drawn.parts;
     std::size_t at = drawn.first;
-    const bool inPlace = mesh.isStatic && at < _frame.staticCount;
+    const bool inPlace = mesh.isStatic && !drawn.mirror && at < _frame.staticCount;
     drawn.textures.resize(parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const Material* material = drawn.renderer->material(static_cast<int>(i));
@@ -290,6 +320,18 @@ void RenderSystem::AddInstances(Drawn& drawn) {
         render::MeshInstance instance{parts[i].mesh, world * parts[i].transform, ToRender(*material, texture),
                                       mesh.castShadows, mesh.isStatic};
         if (!mesh.mesh.model.empty()) instance.material.color *= parts[i].baseColor;
+        if (drawn.mirror) {
+            // An image below the floor: solid (the floor over it is what lets it through), tinted,
+            // and neither casting shadows nor kept with the static instances.
+            const Vec3 tint(drawn.mirror->tint);
+            instance.world = render::MirroredWorld(instance.world, drawn.mirror->height());
+            instance.material.color = Vec4(Vec3(instance.material.color) * tint, 1.0f);
+            instance.material.emissive *= tint;
+            instance.material.blend = render::Blend::Opaque;
+            instance.material.mirror = false;
+            instance.castsShadow = false;
+            instance.isStatic = false;
+        }
         if (inPlace) _frame.meshes[at++] = instance;
         else _frame.meshes.push_back(instance);
     }
@@ -313,6 +355,7 @@ void RenderSystem::BuildScene(const Scene& scene) {
     _poseSeen = scene.poseClock();
     _frame.meshes.resize(_frame.staticCount);
     for (Drawn& drawn : _dynamic) AddInstances(drawn);
+    for (Drawn& drawn : _images) AddInstances(drawn);
 
     _frame.sun = {};
     if (!_lights.empty()) {
@@ -470,8 +513,10 @@ void RenderSystem::SceneUnloading(Scene& scene) {
     _staticAt.clear();
     _canvases.clear();
     _dynamic.clear();
+    _images.clear();
     _lights.clear();
     _projectors.clear();
+    _reflections.clear();
     _particles.clear();
     _cameras.clear();
     _settings = nullptr;

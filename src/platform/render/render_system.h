@@ -25,6 +25,7 @@ class Camera;
 class Light;
 class MeshRenderer;
 class ParticleSystem;
+class PlanarReflection;
 class Projector;
 class RenderSettings;
 
@@ -80,6 +81,7 @@ private:
         const std::vector<ModelPart>* parts;
         std::uint32_t first = 0;  // static ones: where its instances sit
         std::vector<std::pair<std::string, render::TextureId>> textures;  // per part, as last looked up
+        const PlanarReflection* mirror = nullptr;  // set for its image in a glossy floor (parts upside down)
     };
     // Walks the scene for what it draws: static instances go into the frame once.
     void Gather(const Scene& scene);
@@ -87,7 +89,9 @@ private:
     void BuildScene(const Scene& scene);
     void BuildUi(const std::vector<UiElement>& elements);
     void AddText(const UiElement& e);
-    const std::vector<ModelPart>& Mesh(const struct MeshSource& source);
+    const std::vector<ModelPart>& Mesh(const struct MeshSource& source, bool upsideDown = false);
+    // The images of the renderers under each reflection's sources.
+    void GatherImages();
     // A texture for a mesh's material (sprite or PNG), drawn once.
     const Texture& SpriteTexture(const std::string& sprite, Vec2 pixelSize);
     // A sprite's place in the UI atlas, drawn at a size that suits `pixelSize`; null when
@@ -104,18 +108,20 @@ private:
     render::Frame _frame;
     bool _sceneChanged = true;
     std::uint64_t _staticVersion = 0;
-    std::vector<Drawn> _static, _dynamic;
+    std::vector<Drawn> _static, _dynamic, _images;
     std::unordered_map<const Transform*, std::vector<std::size_t>> _staticAt;  // into _static
     std::uint64_t _poseSeen = 0;  // the scene's pose clock when static instances were last placed
     std::vector<const Light*> _lights;
     std::vector<const Projector*> _projectors;
+    std::vector<const PlanarReflection*> _reflections;
     std::vector<const ParticleSystem*> _particles;
     std::vector<const Camera*> _cameras;
     const RenderSettings* _settings = nullptr;
     RootCanvases _canvases;
-    std::unordered_map<render::ShapeDesc, std::vector<ModelPart>, render::ShapeHash> _shapeMeshes;
-    std::map<std::string, std::vector<ModelPart>> _modelMeshes;
-    std::optional<render::MeshId> _unitBox;
+    // Built meshes, [1] turned upside down for reflections.
+    std::unordered_map<render::ShapeDesc, std::vector<ModelPart>, render::ShapeHash> _shapeMeshes[2];
+    std::map<std::string, std::vector<ModelPart>> _modelMeshes[2];
+    std::optional<render::MeshId> _unitBox[2];
     std::map<std::string, Texture> _textures;
     render::UiAtlas _atlas;
     bool _countDraws;

@@ -105,6 +105,9 @@ struct Material {
     float gloss = 0.0f;  // 0 .. 1
     bool windows = false;  // walls drawn as a facade of windows
     Blend blend = Blend::Opaque;
+    // A see-through floor over mirror images (Alpha only): drawn right after the opaque scene,
+    // nearest first and writing depth, so projectors and later see-through things meet the floor.
+    bool mirror = false;
 };
 
 struct MeshInstance {

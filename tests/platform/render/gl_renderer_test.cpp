@@ -16,6 +16,7 @@
 
 #include "platform/render/null_renderer.h"
 #include "platform/render/png_io.h"
+#include "platform/render/reflection.h"
 #include "platform/render/shapes.h"
 #include "platform/render/ui_atlas.h"
 #include "platform/window/window.h"
@@ -325,6 +326,42 @@ TEST_P(GlRendererTest, TransparentMeshesAndParticlesBlendOverTheScene) {
     // The soft dot adds green at its centre.
     EXPECT_GT(PixelAt(after, spark).g, PixelAt(before, spark).g + 60.0f);
     EXPECT_NEAR(PixelAt(after, spark).r, PixelAt(before, spark).r, 2.0f);
+}
+
+TEST_P(GlRendererTest, AMirrorFloorShowsTheImageBelowItAndIsWhatProjectorsAndGlassMeet) {
+    Frame frame = CubeScene(meshes());
+    frame.sun.shadows = false;
+    frame.cameras[0].clearColor = {0.0f, 0.0f, 0.0f, 1.0f};  // nothing under the floor but its image
+    frame.meshes[0].material = {};
+    frame.meshes[0].material.color = {0.3f, 0.3f, 0.3f, 0.5f};
+    frame.meshes[0].material.blend = Blend::Alpha;
+    frame.meshes[0].material.mirror = true;
+    frame.meshes[1].material.color = {0.9f, 0.1f, 0.1f, 1.0f};
+    // Seen through the floor in front of the cube, where its image's near face lies.
+    const Camera& camera = frame.cameras[0];
+    const glm::ivec2 image = ToPixel(camera, {0.0f, -0.5f, -0.5f});
+    const glm::ivec2 under = ToPixel(camera, {-3.0f, 0.0f, -2.0f});  // outside the glow
+    Projector glow;
+    glow.world = At({0.0f, 0.0f, -1.5f});
+    glow.size = {4.0f, 0.6f, 4.0f};
+    glow.color = {0.0f, 0.6f, 0.0f, 1.0f};
+    glow.edgeSoftness = 0.01f;
+    frame.projectors.push_back(glow);
+    const Image plain = Draw(frame, "mirror_off");
+
+    const MeshId upsideDown = renderer().UploadMesh(UpsideDown(BuildShape(BoxShape{})));
+    frame.meshes.push_back(Instance(upsideDown, MirroredWorld(frame.meshes[1].world, 0.0f), frame.meshes[1].material.color));
+    MeshInstance glass = Instance(meshes().cube, At({-4.4f, -1.0f, -0.8f}), {0.0f, 0.0f, 1.0f, 0.8f});  // on that pixel's ray
+    glass.material.blend = Blend::Alpha;
+    frame.meshes.push_back(glass);
+    const Image mirrored = Draw(frame, "mirror_on");
+
+    const glm::vec3 gain = PixelAt(mirrored, image) - PixelAt(plain, image);
+    EXPECT_GT(gain.r, 40.0f) << "the red image shows through the floor at " << Where(image);
+    EXPECT_NEAR(gain.g, 0.0f, 8.0f) << "and the projector still lights the floor over it";
+    EXPECT_GT(PixelAt(mirrored, image).g, PixelAt(mirrored, under).g + 60.0f) << "inside the glow, beside outside it";
+    const glm::vec3 hidden = PixelAt(mirrored, under) - PixelAt(plain, under);
+    EXPECT_NEAR(hidden.b, 0.0f, 3.0f) << "glass under the floor is behind it";
 }
 
 TEST_P(GlRendererTest, CameraWithATransparentClearOverlaysTheCamerasBeforeIt) {

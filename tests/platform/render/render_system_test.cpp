@@ -4,6 +4,7 @@
 
 #include "platform/render/camera.h"
 #include "platform/render/components.h"
+#include "platform/render/reflection.h"
 #include "platform/render/render_system.h"
 #include "support/test_support.h"
 
@@ -58,6 +59,32 @@ TEST(RenderSystem, FollowsWhatTheSceneDrawsAndWhereItStands) {
     expect(0, 1, "the house is hidden");
     car.GetComponent<MeshRenderer>()->SetEnabled(false);
     expect(0, 0, "the car's renderer is off");
+}
+
+TEST(RenderSystem, AReflectionMirrorsWhatIsUnderItsSourcesInItsPlane) {
+    EmptyGame world(true);
+    // The source stands high above the view; its image in the plane at 15 m lands in front of the camera.
+    GameObject& car = world.game->engine().CreateObject("Car");
+    car.transform().SetPosition({0, 30, 0});
+    world.Box("Body", false, &car.transform());
+    world.Box("Elsewhere", true).transform().SetPosition({0, 30, 0});
+    GameObject& floor = world.game->engine().CreateObject("Floor");
+    floor.transform().SetPosition({0, 15, 0});
+    auto& reflection = floor.AddComponent<platform::PlanarReflection>();
+    reflection.sources = {&car};
+    const auto expect = [&](int drawn, int culled, const char* what) {
+        const platform::render::Stats stats = world.Frame();
+        EXPECT_EQ(stats.drawn, drawn) << what;
+        EXPECT_EQ(stats.culled, culled) << what;
+    };
+    expect(1, 2, "the body's image, in view; the body and the box beside it, out of view");
+    world.Box("Wheel", false, &car.transform());
+    expect(2, 3, "a part added to the source has its image too");
+    car.transform().SetPosition({0, 60, 0});
+    expect(0, 5, "the images follow the source");
+    car.transform().SetPosition({0, 30, 0});
+    reflection.SetEnabled(false);
+    expect(0, 3, "a reflection switched off shows nothing");
 }
 
 TEST(RenderSystem, HeadlessBuildsNoDrawListUnlessAsked) {

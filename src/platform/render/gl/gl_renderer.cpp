@@ -554,6 +554,9 @@ private:
         _lit.Set("uBlend", BlendCode(Blend::Opaque));
         DrawBatches(plan.opaqueStatic, _streamInstances.Name(), slices.opaqueStatic, true);
         DrawBatches(plan.opaqueDynamic, _streamInstances.Name(), slices.opaqueDynamic, true);
+        // Mirror floors over the images below them, nearest first: each writes its depth, so a
+        // farther floor behind it is not blended in twice.
+        DrawTransparent(frame, plan, slices, true);
 
         if (!_plan.projectors.empty()) {
             DrawProjectors(frame, camera, plan, targets, viewProjection);
@@ -563,24 +566,34 @@ private:
         glBindFramebuffer(GL_FRAMEBUFFER, targets.SceneFramebuffer());
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        if (!plan.transparent.empty()) {
-            _lit.Use();
-            for (std::size_t k = 0; k < plan.transparent.size(); ++k) {
-                const MeshInstance& instance = frame.meshes[plan.transparent[k]];
-                const GlMesh& mesh = _meshes.at(instance.mesh.value);
-                SetBlend(instance.material.blend);
-                _lit.Set("uBlend", BlendCode(instance.material.blend));
-                glBindVertexArray(mesh.vao.Name());
-                PointInstances(_streamInstances.Name(), slices.transparent + k);
-                BindTexture(0, instance.material.texture, true);
-                glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
-                CountDraw(mesh.Triangles());
-            }
-        }
+        DrawTransparent(frame, plan, slices, false);
         if (!plan.particles.empty()) DrawParticles(frame, plan);
         glDepthMask(GL_TRUE);
 
         _post.Run(plan, camera, frame.sun, targets, _stats);
+    }
+
+    // The see-through instances back to front, or only the mirror floors, front to back (the
+    // caller sets whether they write depth).
+    void DrawTransparent(const Frame& frame, const CameraPlan& plan, const CameraSlices& slices, bool mirrors) {
+        const std::size_t count = plan.transparent.size();
+        bool used = false;
+        for (std::size_t n = 0; n < count; ++n) {
+            const std::size_t k = mirrors ? count - 1 - n : n;
+            const MeshInstance& instance = frame.meshes[plan.transparent[k]];
+            if (instance.material.mirror != mirrors) continue;
+            if (!used) _lit.Use();
+            used = true;
+            const GlMesh& mesh = _meshes.at(instance.mesh.value);
+            SetBlend(instance.material.blend);
+            _lit.Set("uBlend", BlendCode(instance.material.blend));
+            glBindVertexArray(mesh.vao.Name());
+            PointInstances(_streamInstances.Name(), slices.transparent + k);
+            BindTexture(0, instance.material.texture, true);
+            glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+            CountDraw(mesh.Triangles());
+        }
+        if (used && mirrors) SetBlend(Blend::Opaque);
     }
 
     void DrawProjectors(const Frame& frame, const Camera& camera, const CameraPlan& plan,
