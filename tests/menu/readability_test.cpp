@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/ui/ui.h"
+#include "support/screen_pictures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -66,6 +68,57 @@ TEST(Readability, CityWindowsAndDrivingControlsAreBigEnoughAndStandOutFromTheirP
     game.RunFrames(2);
     ExpectReadable(game.Object("/Canvas"), "City");
     ExpectReadable(game.Object("/DrivingControls"), "City");
+}
+
+// The luminance of the brightest part of the picture behind a label that is not its glyphs:
+// in columns 8 pixels wide, the median of each, so glyph edges do not count and a narrow light
+// panel behind one letter does.
+float BrightestBehind(const platform::render::Image& shot, const platform::UiElement& e) {
+    float bright = 0.0f;
+    const int left = static_cast<int>(e.rect.x), right = static_cast<int>(e.rect.x + e.rect.width);
+    for (int x0 = left; x0 < right; x0 += 8) {
+        std::vector<float> behind;
+        for (int y = static_cast<int>(e.rect.y); y < static_cast<int>(e.rect.y + e.rect.height); ++y)
+            for (int x = x0; x < std::min(x0 + 8, right); ++x) {
+                const platform::Color seen(test::Pixel(shot, {x, y}) / 255.0f, 1.0f);
+                if (Contrast(seen, e.color) > 1.5f) behind.push_back(Luminance(seen));
+            }
+        if (behind.size() < 16) continue;
+        std::nth_element(behind.begin(), behind.begin() + static_cast<std::ptrdiff_t>(behind.size() / 2), behind.end());
+        bright = std::max(bright, behind[behind.size() / 2]);
+    }
+    return bright;
+}
+
+// Labels drawn straight over the garage's 3D set, or over a see-through panel, in each of the
+// garage's views (the VIEW arrows) at every screen shape: the set behind them, in the picture,
+// must stay dark enough.
+TEST(Readability, LabelsOverTheShowroomStandOutFromTheSetBehindThem) {
+    const char* const script =
+        "0.3 click /Canvas/CameraMove/RightArrow\n"
+        "0.6 click /Canvas/CameraMove/RightArrow\n";
+    const std::vector<double> times = {0.25, 0.55, 0.85};  // before the ad banner comes
+    for (const test::ScreenShape& shape : test::kScreenShapes) {
+        SCOPED_TRACE(shape.name);
+        const auto shots = test::Shoot(shape, {"--scene", "Garage", "--seconds", "0.9"}, times, script);
+        if (shots.size() != times.size()) GTEST_SKIP() << "no GL context on this machine";
+        test::HeadlessGame game({.scene = "Garage", .input = script});
+        game.engine().app().SetSafeInsets(shape.insets);
+        double now = 0.0;
+        int checked = 0;
+        for (std::size_t view = 0; view < times.size(); ++view) {
+            game.RunSeconds(times[view] - now);
+            now = times[view];
+            for (const platform::UiElement& e : platform::LayoutUi(game.scene(), shape.size)) {
+                if (e.kind != platform::UiElementKind::Text || e.text.empty() || Backing(*e.object)) continue;
+                const float contrast = (Luminance(e.color) + 0.05f) / (BrightestBehind(shots[view], e) + 0.05f);
+                const float needed = e.bold && e.fontSize >= 32.0f * shape.size.y / 1080.0f ? 3.0f : 4.5f;
+                EXPECT_GE(contrast, needed) << e.object->Path() << " in view " << view;
+                ++checked;
+            }
+        }
+        EXPECT_GE(checked, 3) << "the car's name in every view at least";
+    }
 }
 
 }  // namespace
