@@ -201,7 +201,7 @@ void AdInitializator::HideBanner() {
 
 void AdInitializator::onBannerLoaded(const OptionalAdInfo& info) {
     engine().log().Info("Banner is loaded " + InfoText(info));
-    if (_showBanner) ShowBanner();
+    if (_showBanner && !_bannerKeptHidden) ShowBanner();
 }
 
 void AdInitializator::onBannerFailedToLoad(const AdError& error) {

@@ -41,6 +41,8 @@ public:
     void ShowRewarded(Callback<void()> callback);
     void ShowBanner();
     void HideBanner();
+    // From now on this scene shows no banner, not even one that is still loading.
+    void KeepBannerHidden() { _bannerKeptHidden = true; }
 
     // Handlers the network's events are wired to.
     void OnSdkInitialized();
@@ -101,6 +103,7 @@ private:
     platform::ads::AdNetwork* Network() const;
 
     bool _showBanner = true;
+    bool _bannerKeptHidden = false;
     bool _showInterstitial = false;
     platform::Ref<Scenes::SceneTransition> _sceneTransition;
     Callback<void()> _interstitialCallback;

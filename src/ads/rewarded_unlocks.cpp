@@ -62,6 +62,8 @@ void RewardedConstraint::WatchFinished() { engine().prefs().SetInt(_hash, 1); }
 // --- WindowOffBanner
 
 void WindowOffBanner::OnEnable() {
+    // A banner that finishes loading while the window is open would come up over it.
+    if (auto* ads = gameObject().scene().FindObjectOfType<AdInitializator>()) ads->KeepBannerHidden();
     // Straight to the network: the controller's HideBanner would log it.
     if (auto* service = engine().subsystem<platform::ads::AdService>()) service->client().HideBanner();
 }

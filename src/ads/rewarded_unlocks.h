@@ -4,7 +4,8 @@
 // RewardedConstraint unlocks something for good once the player has watched a rewarded
 // video to its reward: what it unlocks is whatever scene data binds to its event. The
 // success is stored under the instance's own UUID key, and the unlock is replayed every
-// time its scene starts. WindowOffBanner hides the banner whenever its window is shown.
+// time its scene starts. WindowOffBanner hides the banner whenever its window is shown, and
+// keeps one still loading from coming up over it.
 // OfferCarReward shows the garage's watch-video button on the offer car while it is not
 // owned, and grants that car when the video pays.
 #include <string>

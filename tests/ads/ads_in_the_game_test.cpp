@@ -141,6 +141,13 @@ TEST(AdsInTheGame, TheGaragesBannerShowsUntilAFullScreenWindowOpens) {
     garage.game.RunSeconds(1.5);
     EXPECT_FALSE(garage.network().bannerVisible());
     EXPECT_EQ(garage.game.out().find("[info] hiding banner"), std::string::npos) << "the window hides it quietly";
+
+    // A window opened while the banner is still loading keeps it from coming up over the window.
+    Garage early("0.2 click /Canvas/Windows/SettingsButton\n");
+    early.game.RunSeconds(3.0);
+    EXPECT_TRUE(early.game.Object("/Canvas/Windows/SettingsWindow")->activeInHierarchy());
+    EXPECT_NE(early.game.out().find("[info] Banner is loaded"), std::string::npos) << early.game.out();
+    EXPECT_FALSE(early.network().bannerVisible());
 }
 
 }  // namespace
