@@ -1,7 +1,5 @@
 // Every label of the garage, the city's windows and the driving controls is readable on a phone at
 // arm's length: big enough in the 1920x1080 layout, and in enough contrast with the panel it sits on.
-#include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,17 +10,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
-float Luminance(const platform::Color& c) {
-    auto channel = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
-    return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b);
-}
-
-float Contrast(const platform::Color& a, const platform::Color& b) {
-    const float la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
-}
 
 // The colour behind a label: the nearest image at or above it that is mostly opaque and
 // filled (an outline leaves the panel below showing through).
@@ -42,9 +29,9 @@ void ExpectReadable(const platform::GameObject& object, const std::string& scene
         const std::string where = scene + " " + object.Path();
         EXPECT_GE(text->fontSize, 32.0f) << where << " is too small to read on a phone";
         if (const platform::Image* panel = Backing(object)) {
-            // Large bold labels need 3:1, the rest 4.5:1.
-            const float needed = text->bold && text->fontSize >= 32.0f ? 3.0f : 4.5f;
-            EXPECT_GE(Contrast(text->color, panel->color), needed) << where << " on its panel";
+            EXPECT_GE(test::Contrast(glm::vec3(text->color), glm::vec3(panel->color)),
+                      test::NeededContrast(text->fontSize, text->bold))
+                << where << " on its panel";
         }
     }
     for (const platform::Transform* child : object.transform().children()) ExpectReadable(child->gameObject(), scene, labels);
@@ -80,8 +67,8 @@ float BrightestBehind(const platform::render::Image& shot, const platform::UiEle
         std::vector<float> behind;
         for (int y = static_cast<int>(e.rect.y); y < static_cast<int>(e.rect.y + e.rect.height); ++y)
             for (int x = x0; x < std::min(x0 + 8, right); ++x) {
-                const platform::Color seen(test::Pixel(shot, {x, y}) / 255.0f, 1.0f);
-                if (Contrast(seen, e.color) > 1.5f) behind.push_back(Luminance(seen));
+                const glm::vec3 seen = test::Pixel(shot, {x, y}) / 255.0f;
+                if (test::Contrast(seen, glm::vec3(e.color)) > 1.5f) behind.push_back(test::Luminance(seen));
             }
         if (behind.size() < 16) continue;
         std::nth_element(behind.begin(), behind.begin() + static_cast<std::ptrdiff_t>(behind.size() / 2), behind.end());
@@ -111,7 +98,7 @@ TEST(Readability, LabelsOverTheShowroomStandOutFromTheSetBehindThem) {
             now = times[view];
             for (const platform::UiElement& e : platform::LayoutUi(game.scene(), shape.size)) {
                 if (e.kind != platform::UiElementKind::Text || e.text.empty() || Backing(*e.object)) continue;
-                const float contrast = (Luminance(e.color) + 0.05f) / (BrightestBehind(shots[view], e) + 0.05f);
+                const float contrast = (test::Luminance(glm::vec3(e.color)) + 0.05f) / (BrightestBehind(shots[view], e) + 0.05f);
                 const float needed = e.bold && e.fontSize >= 32.0f * shape.size.y / 1080.0f ? 3.0f : 4.5f;
                 EXPECT_GE(contrast, needed) << e.object->Path() << " in view " << view;
                 ++checked;

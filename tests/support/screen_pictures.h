@@ -2,6 +2,7 @@
 // Screen shapes and pictures of the UI: the four shapes the game ships for, where each UI
 // image is laid out (and in what colour), and whether a rendered picture shows it there.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -52,6 +53,22 @@ inline std::map<std::string, SeenImage> SeenImages(const platform::Scene& scene,
     return seen;
 }
 
+// Relative luminance and contrast ratio of colours in 0..1, as the web's accessibility
+// guidelines define them.
+inline float Luminance(glm::vec3 c) {
+    auto channel = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b);
+}
+
+inline float Contrast(glm::vec3 a, glm::vec3 b) {
+    const float la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// Large bold labels need 3:1 with what lies behind them, the rest 4.5:1; `fontSize` in the
+// 1920x1080 layout's units.
+inline float NeededContrast(float fontSize, bool bold) { return bold && fontSize >= 32.0f ? 3.0f : 4.5f; }
+
 inline glm::vec3 Pixel(const platform::render::Image& image, glm::vec2 at) {
     const int x = std::clamp(static_cast<int>(at.x), 0, image.width - 1);
     const int y = std::clamp(static_cast<int>(at.y), 0, image.height - 1);
@@ -71,6 +88,122 @@ inline ::testing::AssertionResult Shows(const platform::render::Image& image, co
     if (glm::all(glm::greaterThan(got, low)) && glm::all(glm::lessThan(got, high))) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << path << " expected colour " << colour.r << "," << colour.g << "," << colour.b
                                          << " got " << got.r << "," << got.g << "," << got.b;
+}
+
+// One part of a window as the layout places it.
+struct SeenPart {
+    std::string path;
+    platform::UiElementKind kind = platform::UiElementKind::Image;
+    platform::UiRect rect;  // window pixels
+    glm::vec3 colour;       // 0..255, alpha apart
+    float alpha = 1.0f;
+    std::string text;
+    float fontSize = 0.0f;  // in the 1920x1080 layout
+    bool bold = false;
+};
+
+// A window: its panel and every image and label drawn on it, in drawing order.
+struct SeenWindow {
+    SeenPart panel;
+    std::vector<SeenPart> parts;
+    const SeenPart* Find(const std::string& path) const {
+        for (const SeenPart& p : parts)
+            if (p.path == path) return &p;
+        return nullptr;
+    }
+};
+
+inline SeenWindow SeenWindowOf(const platform::Scene& scene, platform::Vec2 size, const std::string& panel) {
+    SeenWindow window;
+    for (const platform::UiElement& e : platform::LayoutUi(scene, size)) {
+        const std::string path = e.object->Path();
+        if (path != panel && path.rfind(panel + "/", 0) != 0) continue;
+        SeenPart part{path, e.kind, e.rect, glm::vec3(e.color) * 255.0f, e.alpha * e.color.a, e.text};
+        if (const auto* text = e.object->GetComponent<platform::Text>(); text && e.kind == platform::UiElementKind::Text) {
+            part.fontSize = text->fontSize;
+            part.bold = text->bold;
+        }
+        if (path == panel && e.kind == platform::UiElementKind::Image) window.panel = part;
+        else window.parts.push_back(part);
+    }
+    return window;
+}
+
+inline int MaxDifference(glm::vec3 a, glm::vec3 b) {
+    const glm::vec3 d = glm::abs(a - b);
+    return static_cast<int>(std::max({d.r, d.g, d.b}));
+}
+
+// The share of the rect's pixels that show `colour` (within a little).
+inline float Coverage(const platform::render::Image& image, const platform::UiRect& rect, glm::vec3 colour) {
+    int near = 0, all = 0;
+    for (int y = static_cast<int>(rect.y); y < static_cast<int>(rect.y + rect.height); ++y)
+        for (int x = static_cast<int>(rect.x); x < static_cast<int>(rect.x + rect.width); ++x, ++all)
+            if (MaxDifference(Pixel(image, glm::vec2(x, y)), colour) <= 40) ++near;
+    return all ? static_cast<float>(near) / static_cast<float>(all) : 0.0f;
+}
+
+// The colour most of the rect shows.
+inline glm::vec3 CommonColour(const platform::render::Image& image, const platform::UiRect& rect) {
+    std::map<int, std::pair<int, glm::vec3>> bins;  // 32 levels a channel: count, sum
+    for (int y = static_cast<int>(rect.y); y < static_cast<int>(rect.y + rect.height); ++y)
+        for (int x = static_cast<int>(rect.x); x < static_cast<int>(rect.x + rect.width); ++x) {
+            const glm::vec3 p = Pixel(image, glm::vec2(x, y));
+            const glm::ivec3 level = glm::ivec3(p) / 8;
+            auto& [count, sum] = bins[(level.r * 32 + level.g) * 32 + level.b];
+            ++count;
+            sum += p;
+        }
+    const auto most = std::max_element(bins.begin(), bins.end(),
+                                       [](const auto& a, const auto& b) { return a.second.first < b.second.first; });
+    return most == bins.end() ? glm::vec3(0.0f) : most->second.second / static_cast<float>(most->second.first);
+}
+
+// The picture shows the window as the layout places it: the panel inside the safe area, and in
+// its own colour wherever none of its parts lies, so nothing else covers it and the screen's
+// edge clips none of it; every label drawn, in a colour that stands out from what the picture
+// shows behind it.
+inline void ExpectWindowShows(const platform::render::Image& image, const SeenWindow& window, const ScreenShape& shape) {
+    const platform::UiRect& panel = window.panel.rect;
+    ASSERT_GT(panel.width, 0.0f) << "no panel laid out";
+    const platform::ScreenInsets& in = shape.insets;
+    EXPECT_TRUE(panel.x >= in.left - 0.5f && panel.y >= in.top - 0.5f && panel.x + panel.width <= shape.size.x - in.right + 0.5f &&
+                panel.y + panel.height <= shape.size.y - in.bottom + 0.5f)
+        << window.panel.path << " leaves the safe area";
+
+    const float corner = std::max(0.06f * std::min(panel.width, panel.height), 24.0f);
+    const auto onPart = [&](float x, float y) {
+        return std::any_of(window.parts.begin(), window.parts.end(), [&](const SeenPart& p) {
+            return x >= p.rect.x - 3 && x <= p.rect.x + p.rect.width + 3 && y >= p.rect.y - 3 && y <= p.rect.y + p.rect.height + 3;
+        });
+    };
+    int bare = 0, wrong = 0;
+    glm::vec2 firstWrong{-1.0f};
+    for (float y = panel.y + 3; y < panel.y + panel.height - 3; y += 5)
+        for (float x = panel.x + 3; x < panel.x + panel.width - 3; x += 5) {
+            const bool inCorner = (x < panel.x + corner || x > panel.x + panel.width - corner) &&
+                                  (y < panel.y + corner || y > panel.y + panel.height - corner);
+            if (inCorner || onPart(x, y)) continue;
+            ++bare;
+            const bool offScreen = x < 0 || y < 0 || x >= static_cast<float>(image.width) || y >= static_cast<float>(image.height);
+            if (offScreen || MaxDifference(Pixel(image, {x, y}), window.panel.colour) > 30) {
+                if (!wrong++) firstWrong = {x, y};
+            }
+        }
+    EXPECT_GT(bare, 100);
+    EXPECT_LE(wrong, bare / 200) << window.panel.path << ": " << wrong << " of " << bare
+                                 << " bare points are not the panel's colour, the first at " << firstWrong.x << ","
+                                 << firstWrong.y;
+
+    for (const SeenPart& label : window.parts) {
+        if (label.kind != platform::UiElementKind::Text || label.text.empty() || label.alpha < 0.75f) continue;
+        const float size = label.fontSize * std::min(shape.size.x / 1920.0f, shape.size.y / 1080.0f);
+        const float glyphs = Coverage(image, label.rect, label.colour) * label.rect.width * label.rect.height;
+        EXPECT_GT(glyphs, 0.1f * size * size) << label.path << " \"" << label.text << "\" is not drawn";
+        const glm::vec3 behind = CommonColour(image, label.rect);
+        EXPECT_GE(Contrast(label.colour / 255.0f, behind / 255.0f), NeededContrast(label.fontSize, label.bold))
+            << label.path << " \"" << label.text << "\" on " << behind.r << "," << behind.g << "," << behind.b;
+    }
 }
 
 // Runs the game in a window of `shape` (SDL's offscreen driver draws any size, whatever a
