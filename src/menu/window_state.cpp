@@ -1,6 +1,7 @@
 #include "menu/window_state.h"
 
 #include "core/pref_keys.h"
+#include "platform/prefs/ghost_store.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/rect_transform.h"
 
@@ -20,6 +21,7 @@ void ChoiceMarks::Reflect(platform::TypeBuilder<ChoiceMarks>& type) {
         .Field("_default", &ChoiceMarks::_default)
         .Field("_otherwise", &ChoiceMarks::_otherwise)
         .Field("_options", &ChoiceMarks::_options)
+        .Field("_source", &ChoiceMarks::_source)
         .Field("_selected", &ChoiceMarks::_selected)
         .Field("_plain", &ChoiceMarks::_plain)
         .Field("_mark", &ChoiceMarks::_mark);
@@ -30,8 +32,14 @@ std::string ChoiceMarks::StoredKey() const {
     return PrefKeys::Indexed(_key, engine().prefs().GetInt(_indexKey, 0));
 }
 
+int ChoiceMarks::StoredValue() const {
+    if (platform::GameObject* source = _source.get())
+        if (auto* choice = source->GetComponent<StoredChoice>()) return choice->StoredValue();
+    return engine().prefs().GetInt(StoredKey(), _default);
+}
+
 int ChoiceMarks::MarkedOption() const {
-    const int value = engine().prefs().GetInt(StoredKey(), _default);
+    const int value = StoredValue();
     for (std::size_t i = 0; i < _options.size(); ++i)
         if (_options[i].Value == value) return static_cast<int>(i);
     return _otherwise < static_cast<int>(_options.size()) ? _otherwise : -1;
@@ -97,9 +105,27 @@ void CarouselDots::LateUpdate() {
     }
 }
 
+void GhostSwitch::Reflect(platform::TypeBuilder<GhostSwitch>& type) {
+    type.Operation("SetGhostsShown", &GhostSwitch::SetGhostsShown);
+}
+
+bool GhostSwitch::ReadStore() const { return platform::GhostStore(engine().prefs(), engine().log()).enabled(); }
+
+void GhostSwitch::SetGhostsShown(bool shown) {
+    platform::GhostStore(engine().prefs(), engine().log()).SetEnabled(shown);
+    // Read back: a store that cannot be written keeps what it had, and the marks say so.
+    _shown = ReadStore();
+}
+
+int GhostSwitch::StoredValue() {
+    if (!_shown) _shown = ReadStore();
+    return *_shown ? 1 : 0;
+}
+
 void RegisterWindowStateComponents(platform::ComponentRegistry& registry) {
     registry.Add<ChoiceMarks>();
     registry.Add<CarouselDots>();
+    registry.Add<GhostSwitch>();
 }
 
 }  // namespace Kelvaro::Menu

@@ -5,8 +5,11 @@
 //     colour alone.
 //   CarouselDots: one dot per catalogue car; owned cars are filled, cars still to unlock are
 //     rings with a lock, and the car on show is drawn larger.
-// Both read the preference store every late step, so any way the value changes (a click, a
+//   GhostSwitch: the settings window's ghost switch, a choice stored outside the preference keys
+//     that a ChoiceMarks row shows.
+// The marks read what is stored every late step, so any way the value changes (a click, a
 // purchase, browsing to another car) shows on the same frame.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +35,14 @@ struct ChoiceLook {
     platform::Color LabelColor{0.0f};
 };
 
+// A choice stored somewhere other than the preference keys, read by the ChoiceMarks row whose
+// `_source` is the object carrying it.
+class StoredChoice {
+public:
+    virtual ~StoredChoice() = default;
+    virtual int StoredValue() = 0;
+};
+
 class ChoiceMarks : public platform::Component {
 public:
     static constexpr std::string_view TypeName = "Kelvaro::Menu::ChoiceMarks";
@@ -45,6 +56,7 @@ public:
 
 private:
     std::string StoredKey() const;
+    int StoredValue() const;
     void Refresh();
 
     std::string _key;       // the stored integer, or its prefix when _indexKey is set
@@ -52,6 +64,8 @@ private:
     int _default = 0;       // the value read when the key is absent
     int _otherwise = -1;    // the option marked when the stored value matches none (-1: none)
     std::vector<ChoiceOption> _options;
+    // Optional: the object whose StoredChoice holds the value; _key and _indexKey are unused then.
+    platform::Ref<platform::GameObject> _source;
     ChoiceLook _selected;
     ChoiceLook _plain;
     // Optional: an object moved onto the option in effect and hidden when none is; it shares
@@ -73,6 +87,23 @@ private:
     std::string _ownedSprite;
     std::string _lockedSprite;
     float _currentScale = 1.4f;
+};
+
+// Whether career levels show the ghost of the level's best win, kept where `--ghosts` keeps it
+// (the ghost store's settings, apart from the preference keys); as a StoredChoice, 1 when shown
+// and 0 when not.
+class GhostSwitch : public platform::Component, public StoredChoice {
+public:
+    static constexpr std::string_view TypeName = "Kelvaro::Menu::GhostSwitch";
+    static void Reflect(platform::TypeBuilder<GhostSwitch>& type);
+
+    void SetGhostsShown(bool shown);
+    int StoredValue() override;
+
+private:
+    bool ReadStore() const;
+
+    std::optional<bool> _shown;  // as the store last said: read once, and again after each change
 };
 
 void RegisterWindowStateComponents(platform::ComponentRegistry& registry);

@@ -70,24 +70,43 @@ TEST(ScreenShapes, GarageControlsStayApartAndClearOfTheNotch) {
     }
 }
 
-TEST(ScreenShapes, LevelTilesFitTheirWindowAtEveryShape) {
+TEST(ScreenShapes, GarageWindowsKeepTheirPartsApartAndInsideAtEveryShape) {
+    struct Window {
+        std::string path;
+        std::vector<std::string> parts;  // below its panel
+    };
+    std::vector<std::string> tiles;
+    for (int level = 1; level <= 10; ++level) tiles.push_back("Grid/Level" + std::to_string(level));
+    std::vector<std::string> switches = {"Close"};
+    for (const char* row : {"Sound", "LightShafts", "Ghost"})
+        for (const char* option : {"On", "Off"}) switches.push_back(std::string(row) + "/" + option);
+    for (const char* option : {"Steer", "Arrows", "Keys"}) switches.push_back(std::string("Controls/") + option);
+    const Window windows[] = {{"/Canvas/Windows/LevelsWindow", tiles}, {"/Canvas/Windows/SettingsWindow", switches}};
+
     for (const Shape& shape : kShapes) {
         test::HeadlessGame game({.scene = "Garage"});
         game.engine().app().SetSafeInsets(shape.insets);
         game.RunFrames(2);
-        game.Get<Kelvaro::PopUp>("/Canvas/Windows/LevelsWindow")->EnablePopUp();
-        game.RunFrames(1);
-        const auto rects = Rects(game.scene(), shape.size);
-        std::vector<std::string> tiles;
-        for (int level = 1; level <= 10; ++level) tiles.push_back("/Canvas/Windows/LevelsWindow/Panel/Grid/Level" + std::to_string(level));
-        ExpectApart(rects, tiles, shape);
-        ExpectApart(rects, {"/Canvas/Windows/LevelsWindow/Panel"}, shape);
-        const platform::UiRect panel = rects.at("/Canvas/Windows/LevelsWindow/Panel");
-        for (const std::string& tile : tiles) {
-            const platform::UiRect r = rects.at(tile);
-            EXPECT_TRUE(r.x >= panel.x && r.x + r.width <= panel.x + panel.width && r.y >= panel.y &&
-                        r.y + r.height <= panel.y + panel.height)
-                << tile << " spills out of the window at " << shape.name;
+        for (const Window& window : windows) {
+            auto* popUp = game.Get<Kelvaro::PopUp>(window.path);
+            ASSERT_TRUE(popUp) << window.path;
+            popUp->EnablePopUp();
+            game.RunFrames(1);
+            const auto rects = Rects(game.scene(), shape.size);
+            const std::string panelPath = window.path + "/Panel";
+            std::vector<std::string> parts;
+            for (const std::string& part : window.parts) parts.push_back(panelPath + "/" + part);
+            ExpectApart(rects, parts, shape);
+            ExpectApart(rects, {panelPath}, shape);
+            const platform::UiRect panel = rects.at(panelPath);
+            for (const std::string& part : parts) {
+                const platform::UiRect r = rects.at(part);
+                EXPECT_TRUE(r.x >= panel.x && r.x + r.width <= panel.x + panel.width && r.y >= panel.y &&
+                            r.y + r.height <= panel.y + panel.height)
+                    << part << " spills out of the window at " << shape.name;
+            }
+            popUp->DisablePopUp();
+            game.RunFrames(1);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "core/popup.h"
 #include "menu/garage_windows_fixture.h"
 #include "menu/window_state.h"
+#include "platform/prefs/ghost_store.h"
 #include "platform/ui/rect_transform.h"
 
 namespace {
@@ -39,6 +40,8 @@ TEST(ChoiceMarks, SettingsShowTheStoredSwitchesAndFollowEveryClick) {
     const Row sound{"Sound", {"On", "Off"}};
     const Row shafts{"LightShafts", {"On", "Off"}};
     const Row controls{"Controls", {"Steer", "Arrows", "Keys"}};
+    // Kept in the ghost store, where --ghosts keeps it.
+    const Row ghost{"Ghost", {"On", "Off"}};
 
     {
         WindowsGarage garage;
@@ -46,14 +49,17 @@ TEST(ChoiceMarks, SettingsShowTheStoredSwitchesAndFollowEveryClick) {
         ExpectMarked(garage, sound, "Off", "fresh install");
         ExpectMarked(garage, shafts, "Off", "fresh install");
         ExpectMarked(garage, controls, "Steer", "fresh install");
+        ExpectMarked(garage, ghost, "On", "fresh install");
     }
     {
         // Only 3 is on; a stored control type the window has no button for marks none.
         WindowsGarage garage({"AmbientSound=int:3", "Shaft=int:5", "ControlType=int:7"});
+        platform::GhostStore(garage.game.prefs(), garage.game.engine().log()).SetEnabled(false);
         OpenSettings(garage);
         ExpectMarked(garage, sound, "On", "stored");
         ExpectMarked(garage, shafts, "Off", "stored");
         ExpectMarked(garage, controls, "", "stored");
+        ExpectMarked(garage, ghost, "Off", "stored");
     }
     WindowsGarage garage;
     OpenSettings(garage);
@@ -62,12 +68,13 @@ TEST(ChoiceMarks, SettingsShowTheStoredSwitchesAndFollowEveryClick) {
         std::string option;
     };
     for (const Click& click : {Click{sound, "On"}, Click{shafts, "On"}, Click{controls, "Arrows"}, Click{controls, "Keys"},
-                               Click{sound, "Off"}}) {
+                               Click{sound, "Off"}, Click{ghost, "Off"}, Click{ghost, "On"}, Click{ghost, "Off"}}) {
         ASSERT_TRUE(garage.Press(kSettings + click.row.row + "/" + click.option));
         garage.game.RunFrames(1);
         ExpectMarked(garage, click.row, click.option, "clicked");
     }
     EXPECT_EQ(garage.game.prefs().GetInt("ControlType", 0), 3);
+    EXPECT_FALSE(platform::GhostStore(garage.game.prefs(), garage.game.engine().log()).enabled());
 }
 
 TEST(ChoiceMarks, PaintPickerRingsTheColourStoredForTheCarOnShow) {

@@ -1,8 +1,8 @@
-// Pictures of the career's windows at each screen shape we ship for, each reached as a player
-// reaches it: the levels window over the garage with some levels won, the finish window after
-// a win and the failure window after a level ran out of time. The picture must show each window
-// whole, inside the safe area, with nothing over it, its buttons and stars drawn and its labels
-// readable on it.
+// Pictures of the game's windows at each screen shape we ship for, each reached as a player
+// reaches it: the garage's settings, the levels window with some levels won, the finish window
+// after a win and the failure window after a level ran out of time. The picture must show each
+// window whole, inside the safe area, with nothing over it, its buttons and stars drawn and its
+// labels readable on it.
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -66,6 +66,7 @@ struct Window {
 // The test's name in gtest's lists, not its bytes.
 void PrintTo(const Window& w, std::ostream* out) { *out << w.name; }
 
+const std::string kSettings = "/Canvas/Windows/SettingsWindow/Panel";
 const std::string kLevels = "/Canvas/Windows/LevelsWindow/Panel";
 const std::string kFinished = "/Canvas/LevelFinished/Panel";
 const std::string kFailed = "/Canvas/LevelFailed/Panel";
@@ -78,6 +79,18 @@ std::vector<Star> TileStars(int level, int earned) {
 }
 
 const Window kWindows[] = {
+    // On a fresh install: the switches in effect filled.
+    {"settings",
+     "Garage",
+     {},
+     "0.5 click /Canvas/Windows/SettingsButton\n",
+     false,
+     0.9,
+     1.0,
+     kSettings,
+     {kSettings + "/Close", kSettings + "/Sound/Off", kSettings + "/LightShafts/Off", kSettings + "/Controls/Steer",
+      kSettings + "/Ghost/On"},
+     {}},
     {"levels",
      "Garage",
      {"Completed0=int:1", "Star0=int:3", "Completed1=int:1", "Star1=int:1"},
@@ -116,9 +129,9 @@ const Window kWindows[] = {
      {}},
 };
 
-class PictureCareerWindows : public ::testing::TestWithParam<Window> {};
+class PictureWindows : public ::testing::TestWithParam<Window> {};
 
-TEST_P(PictureCareerWindows, ShowWholeClearAndReadableAtEveryShape) {
+TEST_P(PictureWindows, ShowWholeClearAndReadableAtEveryShape) {
     const Window& w = GetParam();
     test::TempDir dir;
     const std::filesystem::path assets = w.parked ? ParkedAssets(dir) : test::AssetsDir();
@@ -150,7 +163,7 @@ TEST_P(PictureCareerWindows, ShowWholeClearAndReadableAtEveryShape) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, PictureCareerWindows, ::testing::ValuesIn(kWindows),
+INSTANTIATE_TEST_SUITE_P(Windows, PictureWindows, ::testing::ValuesIn(kWindows),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
