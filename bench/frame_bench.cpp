@@ -117,6 +117,13 @@ std::filesystem::path CityWithoutTraffic() {
     });
 }
 
+// The city without its parking lot.
+std::filesystem::path CityWithoutParkingLot() {
+    return EditedCity("kelvaro-city-no-parking-lot", [](nlohmann::json& object) {
+        if (object.value("name", "") == "ParkingLot") object["children"] = nlohmann::json::array();
+    });
+}
+
 // The career with every level active at once, and, unless `answering`, cones and barriers without
 // their CollidableObject (so without trigger spheres).
 std::filesystem::path EveryObstacleAssets(bool answering) {
@@ -200,6 +207,16 @@ void BM_FreeDriveTraffic(benchmark::State& state) {
     for (auto _ : state) run.Frame();
 }
 
+// Free driving with the parking lot (1), beside the same city without it (0); with the draw list
+// built (drawn 1) or not.
+void BM_FreeDriveParkingLot(benchmark::State& state) {
+    const bool drawn = state.range(1) != 0;
+    HeadlessRun run(state.range(0) ? std::filesystem::path(KELVARO_ASSETS_DIR) : CityWithoutParkingLot(), "City", "City",
+                    drawn);
+    for (auto _ : state) run.Frame();
+    if (drawn) state.counters["draws"] = run.stats().drawCalls;
+}
+
 // The career with every level out (1 with the obstacles' CollidableObject, 0 without).
 void BM_CityFrameEveryObstacle(benchmark::State& state) {
     HeadlessRun run(EveryObstacleAssets(state.range(0) != 0), "City", "Levels", false);
@@ -220,6 +237,7 @@ BENCHMARK(BM_CityFrame)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveFrame)->ArgName("coins")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveTraffic)->ArgName("traffic")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeDriveParkingLot)->ArgNames({"lot", "drawn"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,8 +4,8 @@ roof units on the buildings of the "Blocks" group of assets/scenes/City.json.
 
 Rewrites only the lines it owns (placed Prefabs/City/{Kerb,RoadMark,Sign*,RoofUnits} templates), so
 the rest of the file and the other groups keep their layout; running it again gives the same file.
-Everything keeps clear of the career levels, the coins, the car park, the exit garage and the road
-works, whose areas it reads from the same file."""
+Everything keeps clear of the career levels, the coins, the car park, the exit garage, the road
+works and the parking lot's driveway, whose areas it reads from the same file."""
 import json
 import math
 import pathlib
@@ -37,6 +37,8 @@ def place(template, name, position, rotation_y=0.0, scale=None):
 
 
 def mesh_size(obj):
+    if "template" in obj and "scale" in obj:
+        return obj["scale"]  # a unit shape scaled into place
     for c in obj.get("components", []):
         m = c.get("mesh")
         if isinstance(m, dict) and "size" in m:
@@ -69,6 +71,9 @@ def keep_out(scene):
         add(level)
     for part in objects["FreeDrive"]["children"]:
         if part.get("name") in ("Coins", "CarPark", "Exit", "SpawnPoint", "ArrowMarker"):
+            add(part)
+    for part in objects["ParkingLot"]["children"]:
+        if part.get("name") == "Driveway":
             add(part)
     for hazard in objects["Hazards"]["children"]:
         if hazard.get("name") == "RoadWorksPit":

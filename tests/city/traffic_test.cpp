@@ -1,6 +1,6 @@
 // Free driving's traffic on the real city: the cars go round their loops, wait for the player's
-// car standing in their lane, keep clear of the levels, coins, exit and death zones, and stay
-// away from the career.
+// car standing in their lane, keep clear of the levels, the parking lot, coins, exit and death
+// zones, and stay away from the career.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,17 +154,19 @@ TEST(Traffic, ThePlayersCarBumpsAgainstATrafficCarWithoutPushingItOffItsLoop) {
     EXPECT_GT(furthest, 0.0f);
 }
 
-TEST(Traffic, LoopsKeepClearOfLevelsCoinsTheExitAndDeathZones) {
+TEST(Traffic, LoopsKeepClearOfLevelsTheParkingLotCoinsTheExitAndDeathZones) {
     FreeDrive city;
     platform::Scene& scene = city.game.scene();
-    // Each level's area: the box round everything it places, widened by a car's half length.
+    // Each level's area, and the parking lot's: the box round everything it places, widened by
+    // a car's half length.
     struct Area {
         std::string name;
         float x0, x1, z0, z1;
     };
+    std::vector<std::string> areas = {"/ParkingLot"};
+    for (int n = 1; n <= 10; ++n) areas.push_back("/Career/Level" + std::to_string(n));
     std::vector<Area> levels;
-    for (int n = 1; n <= 10; ++n) {
-        const std::string path = "/Career/Level" + std::to_string(n);
+    for (const std::string& path : areas) {
         platform::GameObject* level = scene.FindByPath(path);
         ASSERT_NE(level, nullptr) << path;
         Area area{path, 1e9f, -1e9f, 1e9f, -1e9f};
