@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
@@ -73,25 +74,100 @@ void Filter(const InstanceBatches& from, InstanceBatches& out, Keep&& keep) {
     }
 }
 
-// The six planes of a view (inside: dot(xyz, p) + w >= 0), unit normals.
-std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& viewProjection) {
-    const glm::mat4 m = glm::transpose(viewProjection);
-    std::array<glm::vec4, 6> planes{m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
-    for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-12f);
-    return planes;
+// A cell is left out only when it lies this far (metres) beyond a plane, so that rounding can
+// never leave out an instance its own test would keep.
+constexpr float kCellMargin = 0.05f;
+
+// Sets the bit in `marks` of every place in plan.staticOpaque.instances whose instance `keep`
+// accepts, testing only the instances of the cells `touches` accepts.
+template <class Touches, class Keep>
+void MarkStatic(const FramePlan& plan, std::vector<std::uint64_t>& marks, Touches&& touches, Keep&& keep) {
+    marks.assign(plan.staticOpaque.instances.size() / 64 + 1, 0);
+    const StaticCells& grid = plan.staticCells;
+    for (const StaticCell& cell : grid.cells) {
+        if (!touches(cell)) continue;
+        for (std::uint32_t m = cell.first; m < cell.first + cell.count; ++m) {
+            const std::uint32_t k = grid.members[m];
+            if (keep(plan.staticOpaque.instances[k])) marks[k / 64] |= std::uint64_t{1} << (k % 64);
+        }
+    }
 }
 
-bool InView(const std::array<glm::vec4, 6>& planes, const glm::vec4& sphere) {
-    for (const glm::vec4& p : planes)
-        if (glm::dot(glm::vec3(p), glm::vec3(sphere)) + p.w < -sphere.w) return false;
+// The marked instances of `from`, in order, cut into batches like `from`: a pass over the marks'
+// words, and a step per instance taken.
+void TakeMarked(const InstanceBatches& from, const std::vector<std::uint64_t>& marks, InstanceBatches& out) {
+    for (const Batch& b : from.batches) {
+        const auto first = static_cast<std::uint32_t>(out.instances.size());
+        const std::uint32_t end = b.first + b.count;
+        for (std::uint32_t k = b.first; k < end;) {
+            const std::uint64_t rest = marks[k / 64] >> (k % 64);
+            if (rest == 0) {
+                k += 64 - k % 64;
+                continue;
+            }
+            k += static_cast<std::uint32_t>(std::countr_zero(rest));
+            if (k < end) out.instances.push_back(from.instances[k++]);
+        }
+        const auto count = static_cast<std::uint32_t>(out.instances.size()) - first;
+        if (count > 0) out.batches.push_back(Batch{b.mesh, b.texture, first, count});
+    }
+}
+
+// Whether any of the box lies inside every plane (or within the margin of one).
+bool BoxTouches(const Frustum& planes, const StaticCell& cell) {
+    for (const glm::vec4& p : planes) {
+        const glm::vec3 n(p);
+        const glm::vec3 farthest(n.x >= 0.0f ? cell.high.x : cell.low.x, n.y >= 0.0f ? cell.high.y : cell.low.y,
+                                 n.z >= 0.0f ? cell.high.z : cell.low.z);
+        if (glm::dot(n, farthest) + p.w < -kCellMargin) return false;
+    }
     return true;
+}
+
+// Groups the static opaque instances into cells (see StaticCell).
+void BuildCells(const Frame& frame, FramePlan& plan) {
+    StaticCells& grid = plan.staticCells;
+    grid.cells.clear();
+    grid.members.clear();
+    const std::vector<std::uint32_t>& instances = plan.staticOpaque.instances;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;  // cell key, place
+    keyed.reserve(instances.size());
+    constexpr std::uint64_t kOwnCell = std::uint64_t{1} << 63;
+    constexpr std::int64_t kBias = std::int64_t{1} << 30;  // grid coordinates kept inside 31 bits
+    const auto column = [](float v) {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(std::clamp(v / kCellSize, -1e9f, 1e9f))) +
+                                          kBias);
+    };
+    for (std::uint32_t k = 0; k < instances.size(); ++k) {
+        const glm::vec4& b = plan.bounds[instances[k]];
+        if (!(b.w <= kCellSize * 0.5f) || !std::isfinite(b.x) || !std::isfinite(b.z)) {
+            keyed.emplace_back(kOwnCell | k, k);
+        } else {
+            keyed.emplace_back(column(b.x) << 31 | column(b.z), k);
+        }
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t n = 0; n < keyed.size(); ++n) {
+        const std::uint32_t k = keyed[n].second;
+        const glm::vec4& b = plan.bounds[instances[k]];
+        const glm::vec3 low = glm::vec3(b) - b.w, high = glm::vec3(b) + b.w;
+        if (n == 0 || keyed[n].first != keyed[n - 1].first) {
+            grid.cells.push_back(StaticCell{low, high, static_cast<std::uint32_t>(n), 0, 0});
+        }
+        StaticCell& cell = grid.cells.back();
+        cell.low = glm::min(cell.low, low);
+        cell.high = glm::max(cell.high, high);
+        ++cell.count;
+        if (frame.meshes[instances[k]].castsShadow) ++cell.casters;
+        grid.members.push_back(k);
+    }
 }
 
 // An orthographic box around the sphere that holds the camera's view out to the shadow
 // distance. A sphere keeps the box the same size however the camera turns, and snapping its
 // centre to whole texels keeps shadow edges from crawling as the camera moves.
 std::optional<ShadowView> FitShadow(const Frame& frame, const FramePlan& plan, const Camera& camera, float aspect,
-                                    int mapSize, CameraPlan& out) {
+                                    int mapSize, std::vector<std::uint64_t>& marks, CameraPlan& out) {
     InstanceBatches& casters = out.shadowCasters;
     casters.instances.clear();
     casters.batches.clear();
@@ -135,8 +211,22 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const FramePlan& plan, c
         zNear = std::min(zNear, p.z - bounds.w);
         return true;
     };
+    // A cell whose box lies outside the columns, or beyond the box, holds no caster.
+    const glm::mat3 turn(lightView);
+    const auto cellCasts = [&](const StaticCell& cell) {
+        const glm::vec3 p = turn * ((cell.low + cell.high) * 0.5f);
+        const glm::vec3 half = (cell.high - cell.low) * 0.5f;
+        const glm::vec3 e = glm::abs(turn[0]) * half.x + glm::abs(turn[1]) * half.y + glm::abs(turn[2]) * half.z;
+        if (std::abs(p.x - lc.x) > radius + e.x + kCellMargin || std::abs(p.y - lc.y) > radius + e.y + kCellMargin ||
+            p.z - e.z > zFar + kCellMargin) {
+            out.shadowCulled += cell.casters;
+            return false;
+        }
+        return true;
+    };
+    MarkStatic(plan, marks, cellCasts, casts);
     // Both lists are in mesh order already; merged, each mesh's casters are one batch.
-    Filter(plan.staticOpaque, casters, casts);
+    TakeMarked(plan.staticOpaque, marks, casters);
     const std::size_t staticCasters = casters.instances.size();
     casters.batches.clear();
     InstanceBatches dynamic;
@@ -206,6 +296,26 @@ bool ProjectorShows(const Projector& p) {
 
 int ShadowMapSize(int requested) { return std::clamp(requested, 16, 2048); }
 
+Frustum FrustumPlanes(const glm::mat4& viewProjection) {
+    const glm::mat4 m = glm::transpose(viewProjection);
+    Frustum planes{m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+    for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-12f);
+    return planes;
+}
+
+bool InView(const Frustum& planes, const glm::vec4& sphere) {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), glm::vec3(sphere)) + p.w < -sphere.w) return false;
+    return true;
+}
+
+void CullStatic(const FramePlan& plan, const Frustum& planes, std::vector<std::uint64_t>& marks, InstanceBatches& out) {
+    MarkStatic(
+        plan, marks, [&](const StaticCell& cell) { return BoxTouches(planes, cell); },
+        [&](std::uint32_t i) { return InView(planes, plan.bounds[i]); });
+    TakeMarked(plan.staticOpaque, marks, out);
+}
+
 glm::vec4 WorldBounds(const MeshInfo& mesh, const glm::mat4& world) {
     const glm::vec3 center = glm::vec3(world * glm::vec4(mesh.center, 1.0f));
     const float scale = std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
@@ -217,7 +327,8 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
     plan.sunDirection = SunDirection(frame.sun);
     plan.bounds.resize(frame.meshes.size());
     const std::uint32_t staticEnd = frame.staticVersion != 0 ? std::min<std::uint32_t>(frame.staticCount, static_cast<std::uint32_t>(frame.meshes.size())) : 0;
-    if (frame.staticVersion == 0 || frame.staticVersion != plan.staticVersion) PlanStatic(frame, resources, plan);
+    const bool kept = frame.staticVersion != 0 && frame.staticVersion == plan.staticVersion;
+    if (!kept) PlanStatic(frame, resources, plan);
     plan.dynamicOpaque.instances.clear();
     plan.transparent = plan.staticTransparent;
     plan.projectors.clear();
@@ -229,11 +340,13 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
         if (instance.material.blend != Blend::Opaque) {
             plan.transparent.push_back(i);
         } else {
-            (instance.isStatic ? plan.staticOpaque : plan.dynamicOpaque).instances.push_back(i);
+            // Past a kept static part, an instance is drawn as a moving one whatever it says.
+            (instance.isStatic && staticEnd == 0 ? plan.staticOpaque : plan.dynamicOpaque).instances.push_back(i);
         }
     }
     // Without a kept static part, every static instance was just gathered above.
     if (staticEnd == 0) MakeBatches(frame, resources, true, plan.staticOpaque);
+    if (!kept) BuildCells(frame, plan);
     MakeBatches(frame, resources, true, plan.dynamicOpaque);
     for (std::uint32_t i = 0; i < frame.projectors.size(); ++i) {
         if (ProjectorShows(frame.projectors[i])) plan.projectors.push_back(i);
@@ -259,15 +372,15 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
         const float aspect = static_cast<float>(viewport.z) / static_cast<float>(viewport.w);
         out.view = ViewMatrix(camera);
         out.projection = ProjectionMatrix(camera, aspect);
-        out.shadow = FitShadow(frame, plan, camera, aspect, shadowMapSize, out);
+        out.shadow = FitShadow(frame, plan, camera, aspect, shadowMapSize, plan.marks, out);
 
-        const std::array<glm::vec4, 6> planes = FrustumPlanes(out.projection * out.view);
+        const Frustum planes = FrustumPlanes(out.projection * out.view);
         const auto visible = [&](std::uint32_t i) { return InView(planes, plan.bounds[i]); };
         for (InstanceBatches* list : {&out.opaqueStatic, &out.opaqueDynamic}) {
             list->instances.clear();
             list->batches.clear();
         }
-        Filter(plan.staticOpaque, out.opaqueStatic, visible);
+        CullStatic(plan, planes, plan.marks, out.opaqueStatic);
         Filter(plan.dynamicOpaque, out.opaqueDynamic, visible);
         out.culled = static_cast<std::uint32_t>(plan.staticOpaque.instances.size() + plan.dynamicOpaque.instances.size() -
                                                 out.opaqueStatic.instances.size() - out.opaqueDynamic.instances.size());

@@ -6,10 +6,15 @@
 //
 // Batching: opaque instances that share a mesh and a texture are drawn in one instanced
 // call (per-instance matrix, colour, emissive and texture transform), static and dynamic
-// ones in separate batches. What a frame's static part needs (its batches and bounding
-// spheres) is worked out once while Frame::staticVersion holds. Each camera draws only the
+// ones in separate batches. What a frame's static part needs (its batches, bounding spheres
+// and cells) is worked out once while Frame::staticVersion holds. Each camera draws only the
 // instances whose bounding sphere touches its view, and its shadow pass only the casters
-// that can throw a shadow into it. Transparent instances are drawn one by one, back to front.
+// that can throw a shadow into it. Static opaque instances are grouped in cells of a grid
+// over the ground: a cell whose box misses the view (or the sun's view of it) is left out
+// whole, so only the instances of cells that touch it are tested one by one, and a frame
+// costs what it can see rather than all there is. Transparent instances are drawn one by
+// one, back to front.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -82,16 +87,34 @@ struct CameraPlan {
     std::vector<PostPass> post;              // always ends with Composite
 };
 
+// Static opaque instances by the cell of the ground grid (kCellSize metres a side) their bounding
+// sphere's centre stands in; an instance wider than a cell has a cell of its own, so that it
+// does not stretch a cell of small ones.
+struct StaticCell {
+    glm::vec3 low{0.0f}, high{0.0f};  // world box around its instances' bounding spheres
+    std::uint32_t first = 0, count = 0;  // range in StaticCells::members
+    std::uint32_t casters = 0;           // of them, those that cast shadows
+};
+
+struct StaticCells {
+    std::vector<StaticCell> cells;
+    std::vector<std::uint32_t> members;  // places in FramePlan::staticOpaque.instances
+};
+
+inline constexpr float kCellSize = 48.0f;
+
 struct FramePlan {
     glm::vec3 sunDirection{0.0f, -1.0f, 0.0f};  // unit length
     std::vector<glm::vec4> bounds;  // per Frame::meshes: world bounding sphere of drawable instances
     InstanceBatches staticOpaque;
+    StaticCells staticCells;  // over staticOpaque
     InstanceBatches dynamicOpaque;
     std::vector<std::uint32_t> staticTransparent, transparent;  // transparent: static ones first
     std::uint64_t staticVersion = 0;  // Frame::staticVersion the static part was worked out for
     std::vector<std::uint32_t> projectors;  // indices into Frame::projectors that can show
     std::vector<CameraPlan> cameras;        // in draw order
     UiGeometry ui;
+    std::vector<std::uint64_t> marks;       // scratch: one bit per place in staticOpaque.instances
 };
 
 inline constexpr int kShaftBlurPasses = 2;           // radial blur passes for light shafts
@@ -113,5 +136,15 @@ Stats CountDraws(const FramePlan& plan, const Frame& frame, const ResourceRegist
 
 // World-space bounding sphere of an instance (xyz centre, w radius).
 glm::vec4 WorldBounds(const MeshInfo& mesh, const glm::mat4& world);
+
+// The six planes of a view (inside: dot(xyz, p) + w >= 0), unit normals.
+using Frustum = std::array<glm::vec4, 6>;
+Frustum FrustumPlanes(const glm::mat4& viewProjection);
+bool InView(const Frustum& planes, const glm::vec4& sphere);
+
+// Appends to `out` the instances of plan.staticOpaque whose bounding sphere touches `planes`,
+// in its order and batches: cells first, then the instances of the cells that touch the view.
+// `marks` is scratch (plan.marks in a frame).
+void CullStatic(const FramePlan& plan, const Frustum& planes, std::vector<std::uint64_t>& marks, InstanceBatches& out);
 
 }  // namespace platform::render::gl
