@@ -2,16 +2,20 @@
 // loop of virtual calls over the same components; and a headless frame of the real city, in
 // the career and in free driving, on the city as shipped and on one with four times its blocks,
 // beside a frame of an empty scene (the fixed cost of a frame). "Drawn" frames also build the
-// draw list, as a run with --stats or a picture does. Free driving is also timed without the
+// draw list, as a run with --stats or a picture does; the static part of a view is also culled
+// on its own, by cell as the game does and instance by instance. Free driving is also timed without the
 // content of its group (coins, car park, marker, exit, coin counter), to show what that costs,
 // and without its traffic cars.
 // "EveryObstacle" is the career with all ten levels out at once, every cone and barrier with its
 // CollidableObject and trigger sphere, beside the same city whose cones and barriers lack them.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "bench_engine.h"
 #include "game_modules.h"
 #include "platform/app/host.h"
+#include "platform/render/null_renderer.h"
 #include "platform/render/render_system.h"
 
 namespace {
@@ -76,15 +81,26 @@ std::filesystem::path EditedCity(const std::string& name, Edit edit) {
     return dir;
 }
 
-// The game's assets with City.json's blocks repeated `copies` times, side by side (one city
-// tile is 400 m square). The copy is made beside the real assets, from the real scene.
-std::filesystem::path ScaledAssets(int copies) {
-    if (copies <= 1) return KELVARO_ASSETS_DIR;
-    return EditedCity("kelvaro-city-x" + std::to_string(copies), [copies](nlohmann::json& object) {
+// The game's assets with City.json's blocks repeated `copies` times: the copies stand as city
+// tiles (400 m square) around the real one, west, east and south of it (the harbour is north),
+// so that the city grows around its own streets. `turned`: every spawn point turned a quarter
+// to the east, so that the chase camera looks down the streets into the next tile.
+std::filesystem::path ScaledAssets(int copies, bool turned = false) {
+    if (copies <= 1 && !turned) return KELVARO_ASSETS_DIR;
+    constexpr float kTiles[][2] = {{-400.0f, 0.0f}, {400.0f, 0.0f}, {0.0f, -400.0f}, {-400.0f, -400.0f}, {400.0f, -400.0f}};
+    if (copies - 1 > static_cast<int>(std::size(kTiles))) throw std::invalid_argument("too many copies of the city");
+    const auto turn = [](auto& self, nlohmann::json& object) -> void {
+        if (object.value("name", "") == "SpawnPoint") object["rotation"] = {0, 90, 0};
+        if (object.contains("children"))
+            for (auto& child : object["children"]) self(self, child);
+    };
+    const std::string name = "kelvaro-city-x" + std::to_string(copies) + (turned ? "-turned" : "");
+    return EditedCity(name, [copies, turned, &kTiles, &turn](nlohmann::json& object) {
+        if (turned) turn(turn, object);
         if (object.value("name", "") != "Blocks") return;
         const nlohmann::json original = object["children"];
         for (int copy = 1; copy < copies; ++copy) {
-            const float dx = 400.0f * static_cast<float>(copy % 2), dz = 400.0f * static_cast<float>(copy / 2);
+            const auto [dx, dz] = kTiles[copy - 1];
             for (nlohmann::json block : original) {
                 block["name"] = block["name"].get<std::string>() + "_" + std::to_string(copy);
                 auto& p = block["position"];
@@ -175,6 +191,11 @@ public:
     }
     void Frame() { _host->Frame(); }
     platform::render::Stats stats() { return _host->engine().subsystem<platform::RenderSystem>()->lastStats(); }
+    // What the last drawn frame planned (headless runs plan with the counting renderer).
+    const platform::render::gl::FramePlan& plan() {
+        const auto& renderer = _host->engine().subsystem<platform::RenderSystem>()->renderer();
+        return dynamic_cast<const platform::render::NullRenderer&>(renderer).plan();
+    }
 
 private:
     std::filesystem::path _prefs;
@@ -192,6 +213,48 @@ void BM_CityFrame(benchmark::State& state) {
         state.counters["draws"] = run.stats().drawCalls;
         state.counters["triangles"] = static_cast<double>(run.stats().triangles);
     }
+}
+
+namespace gl = platform::render::gl;
+
+// The plainest culling: every static instance's bounding sphere against the view.
+void CullEachObject(const gl::FramePlan& plan, const gl::Frustum& planes, gl::InstanceBatches& out) {
+    for (const gl::Batch& b : plan.staticOpaque.batches) {
+        const auto first = static_cast<std::uint32_t>(out.instances.size());
+        for (std::uint32_t k = b.first; k < b.first + b.count; ++k)
+            if (gl::InView(planes, plan.bounds[plan.staticOpaque.instances[k]])) out.instances.push_back(plan.staticOpaque.instances[k]);
+        if (const auto count = static_cast<std::uint32_t>(out.instances.size()) - first)
+            out.batches.push_back(gl::Batch{b.mesh, b.texture, first, count});
+    }
+}
+
+// The static part of the chase camera's view in free driving, culled by cell as the game does (1)
+// beside every instance tested (0). Arguments: copies of the blocks, the car turned down the
+// streets into the next tile (1) or facing the harbour as it starts (0), by cell or not.
+void BM_StaticCulling(benchmark::State& state) {
+    HeadlessRun run(ScaledAssets(static_cast<int>(state.range(0)), state.range(1) != 0), "City", "City", true);
+    const gl::FramePlan& plan = run.plan();
+    const gl::CameraPlan& camera = plan.cameras.front();
+    const gl::Frustum planes = gl::FrustumPlanes(camera.projection * camera.view);
+    std::vector<std::uint64_t> marks;
+    gl::InstanceBatches out, each;
+    const bool byCell = state.range(2) != 0;
+    const auto cull = [&](bool cells, gl::InstanceBatches& list) {
+        list.instances.clear();
+        list.batches.clear();
+        if (cells) gl::CullStatic(plan, planes, marks, list);
+        else CullEachObject(plan, planes, list);
+    };
+    cull(true, out);
+    cull(false, each);
+    if (out.instances != each.instances || out.batches != each.batches) state.SkipWithError("the two cullings disagree");
+    for (auto _ : state) {
+        cull(byCell, out);
+        benchmark::DoNotOptimize(out.instances.data());
+    }
+    state.counters["static"] = static_cast<double>(plan.staticOpaque.instances.size());
+    state.counters["cells"] = static_cast<double>(plan.staticCells.cells.size());
+    state.counters["drawn"] = static_cast<double>(out.instances.size());
 }
 
 // Free driving with its coins and the rest of its content (1), beside the same city without them (0).
@@ -234,6 +297,10 @@ BENCHMARK(BM_CityFrameEveryObstacle)->ArgName("spheres")->Arg(0)->Arg(1)->Unit(b
 BENCHMARK(BM_CityFrame)
     ->ArgNames({"copies", "career", "drawn"})
     ->ArgsProduct({{1, 4}, {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StaticCulling)
+    ->ArgNames({"copies", "turned", "cells"})
+    ->ArgsProduct({{1, 4}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveFrame)->ArgName("coins")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveTraffic)->ArgName("traffic")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

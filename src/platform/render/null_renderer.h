@@ -25,6 +25,8 @@ public:
     Image ReadPixels() const override;
     Stats LastFrameStats() const override;
     DeviceMemory Memory() const override;
+    // What the last Render planned.
+    const gl::FramePlan& plan() const { return _plan; }
 
 private:
     int _shadowMapSize;

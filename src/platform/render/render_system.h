@@ -54,6 +54,7 @@ public:
     bool screenshotsPending() const;
     Vec2 windowSize() const { return _windowSize; }
     render::Stats lastStats() const { return _renderer->LastFrameStats(); }
+    const render::Renderer& renderer() const { return *_renderer; }
     struct MemoryUse {
         render::DeviceMemory device;
         std::size_t fonts = 0;
