@@ -58,6 +58,14 @@ std::vector<std::filesystem::path> FontCandidates(const std::filesystem::path& a
     return {assets / "fonts" / name, std::filesystem::path("/usr/share/fonts/truetype/dejavu") / name};
 }
 
+// The first candidate that loads; else none, with why the last one did not.
+std::optional<render::Font> LoadFont(const std::filesystem::path& assets, bool bold, std::string& error) {
+    for (const auto& file : FontCandidates(assets, bold))
+        if (std::filesystem::exists(file))
+            if (auto font = render::Font::Load(file, error, CacheDir())) return font;
+    return std::nullopt;
+}
+
 }  // namespace
 
 RenderSystem::RenderSystem(Engine& engine, const DisplayOptions& options)
@@ -70,6 +78,12 @@ RenderSystem::RenderSystem(Engine& engine, const DisplayOptions& options)
         _drawableSize = _windowSize;
         return;
     }
+    // Only windows draw text; the fonts need no GL, so they load while the window opens.
+    _fontLoad = std::async(std::launch::async, [assets = engine.assets()] {
+        LoadedFonts loaded;
+        for (int i = 0; i < 2; ++i) loaded.fonts[i] = LoadFont(assets, i == 1, loaded.errors[i]);
+        return loaded;
+    });
     WindowOptions windowOptions;
     windowOptions.width = options.width;
     windowOptions.height = options.height;
@@ -218,11 +232,16 @@ const render::UiAtlas::Region* RenderSystem::UiSprite(const std::string& sprite,
 
 const render::Font* RenderSystem::FontFor(bool bold) {
     const int i = bold ? 1 : 0;
+    if (_fontLoad.valid()) {
+        LoadedFonts loaded = _fontLoad.get();
+        for (int k = 0; k < 2; ++k) {
+            _fonts[k] = std::move(loaded.fonts[k]);
+            _fontErrors[k] = std::move(loaded.errors[k]);
+        }
+    }
     if (!_fontsTried[i]) {
         _fontsTried[i] = true;
-        std::string error;
-        for (const auto& file : FontCandidates(_engine->assets(), bold))
-            if (std::filesystem::exists(file) && (_fonts[i] = render::Font::Load(file, error, CacheDir()))) break;
+        const std::string& error = _fontErrors[i];
         if (_fonts[i]) {
             // The glyphs live on in the UI atlas only.
             const render::Image atlas = _fonts[i]->TakeAtlas();

@@ -4,6 +4,7 @@
 // projectors, particles and UI. Window events go to Input and become quit,
 // pause and resume; F11 toggles full screen.
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -127,7 +128,15 @@ private:
     render::UiAtlas _atlas;
     bool _countDraws;
     std::map<std::string, Vec4> _slices;  // 9-slice insets of atlas sprites
+    // Regular and bold, read (or baked) on a thread while the window and GL start; the first
+    // text waits for them.
+    struct LoadedFonts {
+        std::optional<render::Font> fonts[2];
+        std::string errors[2];
+    };
+    std::future<LoadedFonts> _fontLoad;
     std::optional<render::Font> _fonts[2];
+    std::string _fontErrors[2];
     bool _fontsTried[2] = {false, false};
     bool _paused = false;
     const Scene* _shownScene = nullptr;  // traced "first-frame" once per scene
