@@ -495,6 +495,9 @@ void RenderSystem::BuildUi(const std::vector<UiElement>& elements) {
 
 void RenderSystem::Draw() {
     const Scene* scene = _engine->activeScene();
+    // Once the first frame is on screen: the shader variants a 3D scene needs are built in
+    // frames of the splash rather than in the first frame of the garage.
+    if (_window && _shownScene && _warmingUp) _warmingUp = _renderer->WarmUp();
     if (_window || _countDraws || !_screenshots.empty()) {
         _frame.size = glm::ivec2(_drawableSize);
         _frame.ui.clear();

@@ -140,6 +140,7 @@ private:
     bool _fontsTried[2] = {false, false};
     bool _paused = false;
     const Scene* _shownScene = nullptr;  // traced "first-frame" once per scene
+    bool _warmingUp = true;
     struct Screenshot {
         double time;
         std::filesystem::path file;

@@ -228,6 +228,11 @@ public:
     virtual Image ReadPixels() const = 0;
     virtual Stats LastFrameStats() const = 0;
     virtual DeviceMemory Memory() const = 0;
+    // Draws the next of a few small frames that between them hold every kind of draw, so that
+    // the driver's first use of each costs nothing in a frame the player sees; false once all
+    // are drawn. Call it before a Render: it draws into the back buffer, which Render clears;
+    // the last frame's figures stay. About a frame's time each; devices without a GPU skip it.
+    virtual bool WarmUp() { return false; }
 };
 
 // Camera matrices in game space; shared with code that turns screen points into rays.

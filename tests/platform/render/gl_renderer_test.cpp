@@ -560,6 +560,25 @@ TEST_P(GlRendererTest, NullRendererCountsWhatTheGlRendererDraws) {
     EXPECT_LT(gl.drawCalls, 60);
 }
 
+TEST_P(GlRendererTest, WarmingUpBetweenFramesLeavesTheirPicturesFiguresAndMemoryAlone) {
+    const Image pixels = Solid(2, 2, {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}});
+    const Frame frame = EverythingFrame(meshes(), renderer().UploadTexture(pixels, true, true));
+    const Image before = Draw(frame, "before_warm_up");
+    const Stats stats = renderer().LastFrameStats();
+    const DeviceMemory memory = renderer().Memory();
+    int slices = 1;
+    while (renderer().WarmUp() && slices < 100) ++slices;
+    EXPECT_LT(slices, 100);
+    EXPECT_FALSE(renderer().WarmUp()) << "done once for all";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(renderer().LastFrameStats().drawCalls, stats.drawCalls);
+    EXPECT_EQ(renderer().LastFrameStats().triangles, stats.triangles);
+    EXPECT_EQ(renderer().Memory().textures, memory.textures);
+    EXPECT_EQ(renderer().Memory().meshes, memory.meshes);
+    EXPECT_EQ(renderer().Memory().targets, memory.targets);
+    EXPECT_EQ(Draw(frame, "after_warm_up").rgba, before.rgba);
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, GlRendererTest, testing::Values(GlRequest::Core33, GlRequest::Es30),
                          [](const testing::TestParamInfo<GlRequest>& param) {
                              return std::string(param.param == GlRequest::Es30 ? "Es30" : "Core33");

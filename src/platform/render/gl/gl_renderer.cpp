@@ -21,6 +21,7 @@
 #include "platform/render/gl/resource_registry.h"
 #include "platform/render/gl/shader_program.h"
 #include "platform/render/gl/shaders.h"
+#include "platform/render/gl/warm_up.h"
 
 namespace platform::render {
 
@@ -362,6 +363,31 @@ public:
     }
 
     Stats LastStats() const { return _stats; }
+
+    // Through the same path as every frame, with a plan and targets of its own so the game's
+    // stay as they are.
+    bool WarmUp() {
+        if (_warmUpSlice >= gl::kWarmUpSlices) return false;
+        const MeshId box = UploadMesh(UnitBox());
+        Image pixels;
+        pixels.width = pixels.height = 2;
+        pixels.rgba.assign(16, 255);
+        const TextureId texture = UploadTexture(pixels, true, false);
+        const glm::ivec2 size = _size;
+        const Stats stats = _stats;
+        std::swap(_plan, _warmPlan);
+        std::swap(_targets, _warmTargets);
+        Render(gl::WarmUpFrame(_warmUpSlice++, box, texture));
+        std::swap(_plan, _warmPlan);
+        std::swap(_targets, _warmTargets);
+        _warmTargets.clear();
+        _warmPlan = {};
+        _size = size;
+        _stats = stats;
+        ReleaseMesh(box);
+        ReleaseTexture(texture);
+        return _warmUpSlice < gl::kWarmUpSlices;
+    }
 
 private:
     // Where a camera's records start in the stream buffer.
@@ -708,8 +734,9 @@ private:
     std::unordered_map<std::uint32_t, GlMesh> _meshes;
     std::unordered_map<std::uint32_t, GlTexture> _textures;
 
-    gl::FramePlan _plan;
-    std::vector<gl::CameraTargets> _targets;
+    gl::FramePlan _plan, _warmPlan;
+    std::vector<gl::CameraTargets> _targets, _warmTargets;
+    int _warmUpSlice = 0;
     std::vector<CameraSlices> _slices;
     std::vector<InstanceRecord> _streamRecords;
     std::vector<ParticleRecord> _particleRecords;
@@ -736,5 +763,6 @@ void GlRenderer::UpdateTexture(TextureId texture, glm::ivec2 at, const Image& im
 }
 void GlRenderer::ResizeTexture(TextureId texture, glm::ivec2 size) { _impl->ResizeTexture(texture, size); }
 DeviceMemory GlRenderer::Memory() const { return _impl->Memory(); }
+bool GlRenderer::WarmUp() { return _impl->WarmUp(); }
 
 }  // namespace platform::render

@@ -37,6 +37,7 @@ public:
     Image ReadPixels() const override;
     Stats LastFrameStats() const override;
     DeviceMemory Memory() const override;
+    bool WarmUp() override;
 
 private:
     class Impl;
