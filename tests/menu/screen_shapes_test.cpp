@@ -50,6 +50,15 @@ void ExpectApart(const std::map<std::string, platform::UiRect>& rects, const std
     }
 }
 
+// The dim behind a window covers the whole screen, the notch and the corners too.
+void ExpectWholeScreen(const std::map<std::string, platform::UiRect>& rects, const std::string& path, const Shape& shape) {
+    auto it = rects.find(path);
+    ASSERT_NE(it, rects.end()) << path << " is not laid out at " << shape.name;
+    const platform::UiRect& r = it->second;
+    EXPECT_TRUE(r.x <= 0.5f && r.y <= 0.5f && r.x + r.width >= shape.size.x - 0.5f && r.y + r.height >= shape.size.y - 0.5f)
+        << path << " leaves part of the screen undimmed at " << shape.name;
+}
+
 TEST(ScreenShapes, GarageControlsStayApartAndClearOfTheNotch) {
     const std::vector<std::string> always = {"/Canvas/TopBar/Dollars", "/Canvas/LeftArrow", "/Canvas/RightArrow",
                                              "/Canvas/PaintPicker", "/Canvas/CameraMove", "/Canvas/CarDots/Dot0",
@@ -93,6 +102,7 @@ TEST(ScreenShapes, GarageWindowsKeepTheirPartsApartAndInsideAtEveryShape) {
             popUp->EnablePopUp();
             game.RunFrames(1);
             const auto rects = Rects(game.scene(), shape.size);
+            ExpectWholeScreen(rects, window.path, shape);
             const std::string panelPath = window.path + "/Panel";
             std::vector<std::string> parts;
             for (const std::string& part : window.parts) parts.push_back(panelPath + "/" + part);
@@ -111,9 +121,8 @@ TEST(ScreenShapes, GarageWindowsKeepTheirPartsApartAndInsideAtEveryShape) {
     }
 }
 
-TEST(ScreenShapes, DrivingControlsAndTheFinishWindowFitEveryShape) {
+TEST(ScreenShapes, DrivingControlsAndTheFinishAndFailureWindowsFitEveryShape) {
     const std::string controls = "/DrivingControls/";
-    const std::string finished = "/Canvas/LevelFinished/Panel";
     for (const Shape& shape : kShapes) {
         test::HeadlessGame game({.scene = "City", .setPrefs = {"CurrentScene=text:Levels", "LevelID=int:0", "ControlType=int:1"}});
         game.engine().app().SetSafeInsets(shape.insets);
@@ -132,13 +141,20 @@ TEST(ScreenShapes, DrivingControlsAndTheFinishWindowFitEveryShape) {
                      controls + "PauseButton", controls + "CameraButton", controls + "FlipButton", controls + "Status"},
                     shape);
 
-        platform::GameObject* window = game.Object("/Canvas/LevelFinished");
-        ASSERT_TRUE(window);
-        window->SetActive(true);
-        game.RunFrames(1);
-        const auto rects = Rects(game.scene(), shape.size);
-        ExpectApart(rects, {finished}, shape);
-        ExpectApart(rects, {finished + "/NextButton", finished + "/GarageButton"}, shape);
+        // The finish and failure windows: dimming the whole screen, their panel and buttons inside the safe area.
+        for (const auto& [path, buttons] : {std::pair{"/Canvas/LevelFinished", std::vector<std::string>{"NextButton", "GarageButton"}},
+                                            std::pair{"/Canvas/LevelFailed", std::vector<std::string>{"RetryButton", "GarageButton"}}}) {
+            platform::GameObject* window = game.Object(path);
+            ASSERT_TRUE(window);
+            window->SetActive(true);
+            game.RunFrames(1);
+            const auto rects = Rects(game.scene(), shape.size);
+            const std::string panel = std::string(path) + "/Panel";
+            ExpectWholeScreen(rects, path, shape);
+            ExpectApart(rects, {panel}, shape);
+            ExpectApart(rects, {panel + "/" + buttons[0], panel + "/" + buttons[1]}, shape);
+            window->SetActive(false);
+        }
     }
 }
 

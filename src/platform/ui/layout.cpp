@@ -45,7 +45,8 @@ struct Placement {
 
 // An object's rect, and what it has from the objects above it.
 struct Inherited {
-    UiRect local;  // its rect in its own local units
+    UiRect local;   // its rect in its own local units
+    UiRect screen;  // the canvas's whole rect, safe or not
     Placement placement;
     float alpha = 1.0f;
     bool blocksRaycasts = true;
@@ -101,7 +102,8 @@ private:
     }
 
     void Emit(GameObject& object, const Inherited& state) {
-        const UiRect rect = _space->ToWindow(state.placement.Apply(state.local));
+        const bool whole = EnabledComponent<FullScreen>(object) != nullptr;
+        const UiRect rect = whole ? _space->ToWindow(state.screen) : _space->ToWindow(state.placement.Apply(state.local));
         const bool disabled = state.button && !state.button->IsInteractable();
         const bool pressed = state.button && state.button->pressed();
         for (const auto& component : object.components()) {
@@ -167,7 +169,8 @@ std::vector<UiElement> LayoutUi(RootCanvases canvases, Vec2 windowSize) {
     std::vector<UiElement> elements;
     for (const auto& [object, canvas] : canvases) {
         const CanvasSpace space(windowSize, canvas->matchWidthOrHeight, canvas->screenMatchMode);
-        Builder(space, elements).Visit(*object, Inherited{.local = SafeRect(*object, space.rect(), space.scale())});
+        Builder(space, elements)
+            .Visit(*object, Inherited{.local = SafeRect(*object, space.rect(), space.scale()), .screen = space.rect()});
     }
     return elements;
 }

@@ -12,7 +12,7 @@
 // 0.5 it is their geometric mean and both ratios count the same; or, in Expand mode, is the
 // smaller ratio, so the whole reference layout fits and edge-anchored parts never crowd.
 // A SafeArea on the canvas (or on an object filling it) keeps the subtree off the screen's
-// unsafe edges.
+// unsafe edges; a FullScreen object's own images cover the whole screen all the same.
 //
 // Only root canvases lay out (a Canvas inside another canvas's subtree is an ordinary
 // object of it). An object places itself by its RectTransform, or fills its parent without

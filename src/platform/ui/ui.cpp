@@ -89,6 +89,7 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Add<Text>();
     registry.Add<Image>();
     registry.Add<SafeArea>();
+    registry.Add<FullScreen>();
 }
 
 }  // namespace platform

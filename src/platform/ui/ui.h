@@ -44,6 +44,15 @@ public:
     ScreenInsets insets() const;
 };
 
+// Draws its object's own images over the whole screen, the parts a SafeArea above keeps clear
+// included, while its children still keep to the safe area: the dim behind a window reaches
+// into the notch and the rounded corners like the rest of the screen.
+class FullScreen : public Component {
+public:
+    static constexpr std::string_view TypeName = "FullScreen";
+    static void Reflect(TypeBuilder<FullScreen>&) {}
+};
+
 // Opacity and input blocking for a subtree.
 class CanvasGroup : public Component {
 public:
