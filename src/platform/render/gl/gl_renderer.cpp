@@ -173,8 +173,8 @@ gl::PixelFormat HdrFormat() {
     const bool floatTargets = epoxy_is_desktop_gl() || epoxy_gl_version() >= 32 ||
                               epoxy_has_gl_extension("GL_EXT_color_buffer_half_float") ||
                               epoxy_has_gl_extension("GL_EXT_color_buffer_float");
-    if (floatTargets) return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT};
-    return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    if (floatTargets) return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
+    return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
 }
 
 std::string CheckedHeader() {
@@ -195,7 +195,7 @@ public:
         : _header(CheckedHeader()),
           _hdr(HdrFormat()),
           _shadowSize(gl::ShadowMapSize(options.shadowMapSize)),
-          _shadowMap({_shadowSize, _shadowSize}, true),
+          _shadowMap({_shadowSize, _shadowSize}),
           _lit("lit", _header, {gl::shaders::kLitVertex}, {gl::shaders::kBlendOutput, gl::shaders::kLitFragment}),
           _shadow("shadow", _header, {gl::shaders::kShadowVertex}, {gl::shaders::kShadowFragment}),
           _projector("projector", _header, {gl::shaders::kProjectorVertex},
@@ -309,14 +309,8 @@ public:
 
     DeviceMemory Memory() const {
         DeviceMemory memory = _memory;
-        // The shadow map's depth, and each camera's colour, depth, bloom and shaft buffers.
-        memory.targets = static_cast<std::size_t>(_shadowSize) * static_cast<std::size_t>(_shadowSize) * 4;
-        const auto area = [](glm::ivec2 size) { return static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y); };
-        for (const CameraPlan& camera : _plan.cameras) {
-            memory.targets += area({camera.viewport.z, camera.viewport.w}) * (8 + 4);
-            for (const glm::ivec2 level : camera.bloomLevels) memory.targets += area(level) * 8;
-            memory.targets += area(camera.shaftSize) * 8 * 2;
-        }
+        memory.targets = _shadowMap.bytes;
+        for (const gl::CameraTargets& camera : _targets) memory.targets += camera.Bytes();
         return memory;
     }
 
@@ -721,7 +715,7 @@ private:
     std::string _header;
     gl::PixelFormat _hdr;
     int _shadowSize;
-    gl::DepthTarget _shadowMap;
+    gl::ShadowTarget _shadowMap;
     ShaderProgram _lit, _shadow, _projector, _particle, _ui;
     gl::PostEffects _post;
     gl::Texture _white;

@@ -24,7 +24,11 @@ void CheckComplete(const char* what) {
     }
 }
 
-constexpr PixelFormat kDepth{GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT};
+// Projectors and light shafts rebuild positions from the scene's depth: it keeps 24 bits.
+constexpr PixelFormat kDepth{GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4};
+constexpr PixelFormat kShadowDepth{GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, 2};
+
+std::size_t Area(glm::ivec2 size) { return static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y); }
 
 }  // namespace
 
@@ -43,20 +47,20 @@ void BindTarget(GLuint unit, GLuint texture) {
     glBindSampler(unit, 0);
 }
 
-ColorTarget::ColorTarget(glm::ivec2 targetSize, const PixelFormat& pixels) : size(targetSize) {
+ColorTarget::ColorTarget(glm::ivec2 targetSize, const PixelFormat& pixels)
+    : size(targetSize), bytes(Area(targetSize) * pixels.texelBytes) {
     Allocate(texture, size, pixels, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.Name());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.Name(), 0);
     CheckComplete("colour");
 }
 
-DepthTarget::DepthTarget(glm::ivec2 targetSize, bool compare) : size(targetSize) {
-    // Depth can only be filtered when compared (ES 3.0), so plain reads stay nearest.
-    Allocate(texture, size, kDepth, compare ? GL_LINEAR : GL_NEAREST);
-    if (compare) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    }
+ShadowTarget::ShadowTarget(glm::ivec2 targetSize)
+    : size(targetSize), bytes(Area(targetSize) * kShadowDepth.texelBytes) {
+    // Depth can only be filtered when compared (ES 3.0).
+    Allocate(texture, size, kShadowDepth, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.Name());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture.Name(), 0);
     const GLenum none = GL_NONE;
@@ -93,11 +97,18 @@ void CameraTargets::Fit(const CameraPlan& plan, const PixelFormat& hdr) {
         _shafts.clear();
     } else if (_shafts.empty() || _shafts.front().size != plan.shaftSize) {
         // One channel is all a light-shaft mask needs.
-        const PixelFormat mask{GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+        const PixelFormat mask{GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1};
         _shafts.clear();
         _shafts.emplace_back(plan.shaftSize, mask);
         _shafts.emplace_back(plan.shaftSize, mask);
     }
+}
+
+std::size_t CameraTargets::Bytes() const {
+    std::size_t bytes = _color ? _color->bytes + Area(_size) * kDepth.texelBytes : 0;
+    for (const ColorTarget& level : _bloom) bytes += level.bytes;
+    for (const ColorTarget& shaft : _shafts) bytes += shaft.bytes;
+    return bytes;
 }
 
 }  // namespace platform::render::gl

@@ -2,6 +2,7 @@
 // Off-screen targets of one camera, sized from its plan and kept between frames; they are
 // only made again when the viewport or the effects change.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,6 +19,7 @@ struct PixelFormat {
     GLint internalFormat = GL_RGBA8;
     GLenum format = GL_RGBA;
     GLenum type = GL_UNSIGNED_BYTE;
+    std::size_t texelBytes = 4;  // what the device keeps per texel
 };
 
 // A texture (linear, clamped) with a framebuffer that draws into it.
@@ -27,15 +29,18 @@ struct ColorTarget {
     Texture texture;
     Framebuffer framebuffer;
     glm::ivec2 size;
+    std::size_t bytes;
 };
 
-// A depth texture (clamped) with a depth-only framebuffer; `compare` makes it a shadow map.
-struct DepthTarget {
-    DepthTarget(glm::ivec2 size, bool compare);
+// A 16-bit depth texture (clamped) with a depth-only framebuffer, compared when sampled: a
+// shadow map. Sixteen bits hold the sun's box to a few millimetres, and halve its memory.
+struct ShadowTarget {
+    explicit ShadowTarget(glm::ivec2 size);
 
     Texture texture;
     Framebuffer framebuffer;
     glm::ivec2 size;
+    std::size_t bytes;
 };
 
 // A 1x1 texture of one colour (a stand-in for an absent texture or effect).
@@ -55,6 +60,7 @@ public:
     GLuint ProjectorFramebuffer() const { return _color->framebuffer.Name(); }
     const ColorTarget& Bloom(int level) const { return _bloom[static_cast<std::size_t>(level)]; }
     const ColorTarget& Shafts(int index) const { return _shafts[static_cast<std::size_t>(index)]; }
+    std::size_t Bytes() const;  // everything made for the camera
 
 private:
     glm::ivec2 _size{0};
