@@ -78,17 +78,20 @@ void Filter(const InstanceBatches& from, InstanceBatches& out, Keep&& keep) {
 // never leave out an instance its own test would keep.
 constexpr float kCellMargin = 0.05f;
 
-// Sets the bit in `marks` of every place in plan.staticOpaque.instances whose instance `keep`
-// accepts, testing only the instances of the cells `touches` accepts.
+// Sets the bit in `marks` of every place in plan.staticOpaque.instances whose bounding sphere
+// `keep` accepts, testing only the members of the cells `touches` accepts (only their shadow
+// casters, if asked).
 template <class Touches, class Keep>
-void MarkStatic(const FramePlan& plan, std::vector<std::uint64_t>& marks, Touches&& touches, Keep&& keep) {
+void MarkStatic(const FramePlan& plan, std::vector<std::uint64_t>& marks, bool castersOnly, Touches&& touches,
+                Keep&& keep) {
     marks.assign(plan.staticOpaque.instances.size() / 64 + 1, 0);
     const StaticCells& grid = plan.staticCells;
     for (const StaticCell& cell : grid.cells) {
         if (!touches(cell)) continue;
-        for (std::uint32_t m = cell.first; m < cell.first + cell.count; ++m) {
+        const std::uint32_t end = cell.first + (castersOnly ? cell.casters : cell.count);
+        for (std::uint32_t m = cell.first; m < end; ++m) {
             const std::uint32_t k = grid.members[m];
-            if (keep(plan.staticOpaque.instances[k])) marks[k / 64] |= std::uint64_t{1} << (k % 64);
+            if (keep(grid.spheres[m])) marks[k / 64] |= std::uint64_t{1} << (k % 64);
         }
     }
 }
@@ -129,6 +132,7 @@ void BuildCells(const Frame& frame, FramePlan& plan) {
     StaticCells& grid = plan.staticCells;
     grid.cells.clear();
     grid.members.clear();
+    grid.spheres.clear();
     const std::vector<std::uint32_t>& instances = plan.staticOpaque.instances;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;  // cell key, place
     keyed.reserve(instances.size());
@@ -161,6 +165,12 @@ void BuildCells(const Frame& frame, FramePlan& plan) {
         if (frame.meshes[instances[k]].castsShadow) ++cell.casters;
         grid.members.push_back(k);
     }
+    for (const StaticCell& cell : grid.cells) {
+        const auto begin = grid.members.begin() + cell.first;
+        std::stable_partition(begin, begin + cell.count,
+                              [&](std::uint32_t k) { return frame.meshes[instances[k]].castsShadow; });
+    }
+    for (const std::uint32_t k : grid.members) grid.spheres.push_back(plan.bounds[instances[k]]);
 }
 
 // An orthographic box around the sphere that holds the camera's view out to the shadow
@@ -199,9 +209,7 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const FramePlan& plan, c
     // Casters in the box's columns, however far towards the sun they stand.
     float zNear = lc.z - radius;
     const float zFar = lc.z + radius;
-    const auto casts = [&](std::uint32_t i) {
-        if (!frame.meshes[i].castsShadow) return false;
-        const glm::vec4& bounds = plan.bounds[i];
+    const auto inColumns = [&](const glm::vec4& bounds) {
         const glm::vec3 p = glm::vec3(lightView * glm::vec4(glm::vec3(bounds), 1.0f));
         const float reach = radius + bounds.w;
         if (std::abs(p.x - lc.x) > reach || std::abs(p.y - lc.y) > reach || p.z - bounds.w > zFar) {
@@ -211,6 +219,7 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const FramePlan& plan, c
         zNear = std::min(zNear, p.z - bounds.w);
         return true;
     };
+    const auto casts = [&](std::uint32_t i) { return frame.meshes[i].castsShadow && inColumns(plan.bounds[i]); };
     // A cell whose box lies outside the columns, or beyond the box, holds no caster.
     const glm::mat3 turn(lightView);
     const auto cellCasts = [&](const StaticCell& cell) {
@@ -224,7 +233,7 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const FramePlan& plan, c
         }
         return true;
     };
-    MarkStatic(plan, marks, cellCasts, casts);
+    MarkStatic(plan, marks, true, cellCasts, inColumns);
     // Both lists are in mesh order already; merged, each mesh's casters are one batch.
     TakeMarked(plan.staticOpaque, marks, casters);
     const std::size_t staticCasters = casters.instances.size();
@@ -311,8 +320,8 @@ bool InView(const Frustum& planes, const glm::vec4& sphere) {
 
 void CullStatic(const FramePlan& plan, const Frustum& planes, std::vector<std::uint64_t>& marks, InstanceBatches& out) {
     MarkStatic(
-        plan, marks, [&](const StaticCell& cell) { return BoxTouches(planes, cell); },
-        [&](std::uint32_t i) { return InView(planes, plan.bounds[i]); });
+        plan, marks, false, [&](const StaticCell& cell) { return BoxTouches(planes, cell); },
+        [&](const glm::vec4& sphere) { return InView(planes, sphere); });
     TakeMarked(plan.staticOpaque, marks, out);
 }
 

@@ -92,13 +92,14 @@ struct CameraPlan {
 // does not stretch a cell of small ones.
 struct StaticCell {
     glm::vec3 low{0.0f}, high{0.0f};  // world box around its instances' bounding spheres
-    std::uint32_t first = 0, count = 0;  // range in StaticCells::members
+    std::uint32_t first = 0, count = 0;  // range in StaticCells::members, shadow casters first
     std::uint32_t casters = 0;           // of them, those that cast shadows
 };
 
 struct StaticCells {
     std::vector<StaticCell> cells;
     std::vector<std::uint32_t> members;  // places in FramePlan::staticOpaque.instances
+    std::vector<glm::vec4> spheres;      // per member: its bounding sphere, read in cell order
 };
 
 inline constexpr float kCellSize = 48.0f;
