@@ -48,6 +48,18 @@ run --prefs "$prefs/lost.db" --scene City --seconds 3.6 --set-pref CurrentScene=
     --screenshot "1:$out/leave-dialog.png" --screenshot "63:$out/level-failed.png"
 run --prefs "$prefs/free.db" --scene City --seconds 1.3 --set-pref CurrentScene=text:City \
     --screenshot "1.2:$out/free-driving.png"
+# The parking lot by the north street, in the far view of a car started on its driveway: a copy
+# of the assets whose free-driving spawn point stands there.
+lot=$prefs/lot-assets
+mkdir -p "$lot/scenes"
+for f in "$here"/assets/*; do [ "$(basename "$f")" = scenes ] || ln -s "$f" "$lot/"; done
+for f in "$here"/assets/scenes/*; do [ "$(basename "$f")" = City.json ] || ln -s "$f" "$lot/scenes/"; done
+sed 's/"name": "SpawnPoint", "position": \[3.5, 0.05, 12\]/"name": "SpawnPoint", "position": [99, 0.05, 100]/' \
+    "$here/assets/scenes/City.json" > "$lot/scenes/City.json"
+grep -q '"position": \[99, 0.05, 100\]' "$lot/scenes/City.json" || { echo "the spawn point moved: update the lot's picture" >&2; exit 1; }
+printf '0.3 key down c\n0.35 key up c\n' > "$prefs/far.txt"
+run --prefs "$prefs/lot.db" --assets "$lot" --scene City --seconds 1.3 --set-pref CurrentScene=text:City \
+    --input "$prefs/far.txt" --screenshot "1.2:$out/parking-lot.png"
 # A win of level 1 leaves its ghost; the next attempt waits at the start while the ghost drives.
 printf '0.5 key down up\n5.0 key up up\n5.0 key down space\n' > "$prefs/win.txt"
 "$game" --headless --prefs "$prefs/ghost.db" --scene City --seconds 9 --set-pref CurrentScene=text:Levels \

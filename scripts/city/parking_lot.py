@@ -42,7 +42,7 @@ def lot():
     lines.append(place("RoadMark", "Row2End", [(row2_xs[0] + row2_xs[-1]) / 2, PAINT_Y, row2 + BAY_DEPTH - 0.1],
                        scale=[row2_xs[-1] - row2_xs[0], 1, LINE]))
     # The wide bay by the pay machine is for disabled drivers: its symbol reads from the aisle.
-    lines.append(place("DisabledBay", "DisabledBay", [105.25, PAINT_Y, row1 + 2.6], 180))
+    lines.append(place("DisabledBay", "DisabledBay", [105.25, PAINT_Y, row1 + 2.6], 180, [1.3, 1, 1.3]))
     lines += [place("LotArrow", "ArrowIn", [101, PAINT_Y, 100.6]),
               place("LotArrow", "ArrowOut", [97, PAINT_Y, 100.6], 180),
               place("LotArrow", "AisleWest", [91, PAINT_Y, row1 + 8.5], -90),
