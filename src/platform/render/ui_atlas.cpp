@@ -30,17 +30,26 @@ const UiAtlas::Region* UiAtlas::Find(const std::string& key) const {
 const UiAtlas::Region* UiAtlas::Add(const std::string& key, const Image& image, glm::ivec2 size) {
     if (const Region* existing = Find(key)) return existing;
     if (size.x <= 0 || size.y <= 0 || size.x > kSize - 2 * kPadding || size.y > kSize - 2 * kPadding) return nullptr;
-    // Shelf packing: left to right, a new shelf when a row is full.
-    if (_shelfX + size.x + 2 * kPadding > kSize) {
-        _shelfY += _shelfHeight;
-        _shelfX = 0;
-        _shelfHeight = 0;
+    // Shelf packing, first fit: rows of entries left to right; an entry goes on the first shelf
+    // with room and height for it (the last one may grow taller), else on a new one below. Small
+    // sprites fill the rows beside the tall font atlases instead of opening rows of their own.
+    const glm::ivec2 box = size + 2 * kPadding;
+    Shelf* shelf = nullptr;
+    for (Shelf& candidate : _shelves) {
+        const bool last = &candidate == &_shelves.back();
+        if (candidate.x + box.x <= kSize && (box.y <= candidate.height || (last && candidate.y + box.y <= kSize))) {
+            shelf = &candidate;
+            break;
+        }
     }
-    if (_shelfY + size.y + 2 * kPadding > kSize) return nullptr;
-    const int x = _shelfX + kPadding;
-    const int y = _shelfY + kPadding;
-    _shelfX += size.x + 2 * kPadding;
-    _shelfHeight = std::max(_shelfHeight, size.y + 2 * kPadding);
+    if (shelf == nullptr) {
+        if (Bottom() + box.y > kSize) return nullptr;
+        shelf = &_shelves.emplace_back(Shelf{Bottom(), 0, 0});
+    }
+    const int x = shelf->x + kPadding;
+    const int y = shelf->y + kPadding;
+    shelf->x += box.x;
+    shelf->height = std::max(shelf->height, box.y);
     if (_keepPixels) {
         Pending& entry = _pending.emplace_back(Pending{{x - kPadding, y - kPadding}, {}});
         Image& padded = entry.image;
@@ -59,9 +68,11 @@ const UiAtlas::Region* UiAtlas::Add(const std::string& key, const Image& image, 
     return &_regions.emplace(key, region).first->second;
 }
 
+int UiAtlas::Bottom() const { return _shelves.empty() ? 0 : _shelves.back().y + _shelves.back().height; }
+
 UiAtlas::Synced UiAtlas::Sync(Renderer& renderer) {
     // Powers of two keep v exact when scaled.
-    const int height = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(_shelfY + _shelfHeight, kMinHeight))));
+    const int height = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(Bottom(), kMinHeight))));
     if (!_texture) {
         _texture = renderer.CreateTexture({kSize, height}, true);
         _height = height;

@@ -46,13 +46,18 @@ private:
         glm::ivec2 at;  // top-left of the padded entry
         Image image;    // the entry with its padding, transparent black around it
     };
+    struct Shelf {
+        int y = 0;
+        int height = 0;
+        int x = 0;  // where the next entry starts
+    };
+    int Bottom() const;  // of the lowest shelf
+
     bool _keepPixels;
     std::vector<Pending> _pending;
     std::map<std::string, Region, std::less<>> _regions;
     Rect _white;
-    int _shelfX = 0;
-    int _shelfY = 0;
-    int _shelfHeight = 0;
+    std::vector<Shelf> _shelves;
     TextureId _texture;
     int _height = 0;  // of the texture
 };
