@@ -64,21 +64,28 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
 BENCHMARK(BM_EngineFrame)->Arg(10000);
 BENCHMARK(BM_PlainVirtualLoop)->Arg(10000);
 
-// The game's assets with City.json changed by `edit`, in a folder called `name` beside them.
+// The game's assets with scenes/`scene`.json changed by `edit` (each top-level object), in a
+// folder called `name` beside them.
 template <class Edit>
-std::filesystem::path EditedCity(const std::string& name, Edit edit) {
+std::filesystem::path EditedScene(const std::string& name, const std::string& scene, Edit edit) {
     const std::filesystem::path real = KELVARO_ASSETS_DIR;
+    const std::string file = scene + ".json";
     const auto dir = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "scenes");
     for (const auto& entry : std::filesystem::directory_iterator(real))
         if (entry.path().filename() != "scenes") std::filesystem::create_directory_symlink(entry.path(), dir / entry.path().filename());
     for (const auto& entry : std::filesystem::directory_iterator(real / "scenes"))
-        if (entry.path().filename() != "City.json") std::filesystem::create_symlink(entry.path(), dir / "scenes" / entry.path().filename());
-    nlohmann::json city = nlohmann::json::parse(std::ifstream(real / "scenes" / "City.json"));
-    for (auto& object : city["objects"]) edit(object);
-    std::ofstream(dir / "scenes" / "City.json") << city.dump();
+        if (entry.path().filename() != file) std::filesystem::create_symlink(entry.path(), dir / "scenes" / entry.path().filename());
+    nlohmann::json data = nlohmann::json::parse(std::ifstream(real / "scenes" / file));
+    for (auto& object : data["objects"]) edit(object);
+    std::ofstream(dir / "scenes" / file) << data.dump();
     return dir;
+}
+
+template <class Edit>
+std::filesystem::path EditedCity(const std::string& name, Edit edit) {
+    return EditedScene(name, "City", edit);
 }
 
 // The game's assets with City.json's blocks repeated `copies` times: the copies stand as city
@@ -137,6 +144,19 @@ std::filesystem::path CityWithoutTraffic() {
 std::filesystem::path CityWithoutParkingLot() {
     return EditedCity("kelvaro-city-no-parking-lot", [](nlohmann::json& object) {
         if (object.value("name", "") == "ParkingLot") object["children"] = nlohmann::json::array();
+    });
+}
+
+// The garage without the reflections in its floor and turntable (the floors stay see-through).
+std::filesystem::path GarageWithoutReflections() {
+    return EditedScene("kelvaro-garage-no-reflections", "Garage", [](nlohmann::json& object) {
+        const auto strip = [](auto& self, nlohmann::json& o) -> void {
+            if (auto it = o.find("components"); it != o.end())
+                for (auto c = it->begin(); c != it->end();) c = (*c)["type"] == "PlanarReflection" ? it->erase(c) : c + 1;
+            if (auto it = o.find("children"); it != o.end())
+                for (auto& child : *it) self(self, child);
+        };
+        if (object.value("name", "") == "Showroom") strip(strip, object);
     });
 }
 
@@ -280,6 +300,15 @@ void BM_FreeDriveParkingLot(benchmark::State& state) {
     if (drawn) state.counters["draws"] = run.stats().drawCalls;
 }
 
+// The garage's frame with its draw list, with the showroom's reflections (1) or without (0).
+void BM_GarageFrame(benchmark::State& state) {
+    HeadlessRun run(state.range(0) ? std::filesystem::path(KELVARO_ASSETS_DIR) : GarageWithoutReflections(), "Garage", "",
+                    true);
+    for (auto _ : state) run.Frame();
+    state.counters["draws"] = run.stats().drawCalls;
+    state.counters["triangles"] = static_cast<double>(run.stats().triangles);
+}
+
 // The career with every level out (1 with the obstacles' CollidableObject, 0 without).
 void BM_CityFrameEveryObstacle(benchmark::State& state) {
     HeadlessRun run(EveryObstacleAssets(state.range(0) != 0), "City", "Levels", false);
@@ -304,6 +333,7 @@ BENCHMARK(BM_StaticCulling)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveFrame)->ArgName("coins")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveTraffic)->ArgName("traffic")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GarageFrame)->ArgName("reflections")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveParkingLot)->ArgNames({"lot", "drawn"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -285,6 +285,7 @@ void RenderSystem::Gather(const Scene& scene) {
         return true;
     });
     _canvases = RootCanvasesOf(scene);
+    GatherImages();
     _frame.meshes.clear();
     _frame.staticCount = 0;
     _staticAt.clear();
@@ -296,12 +297,16 @@ void RenderSystem::Gather(const Scene& scene) {
     _poseSeen = scene.poseClock();
     _frame.staticCount = static_cast<std::uint32_t>(_frame.meshes.size());
     _frame.staticVersion = ++_staticVersion;
-    GatherImages();
 }
 
+// Images of static renderers are static too: placed once, after the static renderers, and again
+// when their source or their mirror moves.
 void RenderSystem::GatherImages() {
     _images.clear();
+    _mirrorPoses.clear();
+    std::vector<Drawn> still;
     for (const PlanarReflection* reflection : _reflections) {
+        _mirrorPoses.push_back(reflection->transform().worldPoseStamp());
         for (const Ref<GameObject>& source : reflection->sources) {
             if (!source) continue;
             const Transform* root = &source->transform();
@@ -313,9 +318,11 @@ void RenderSystem::GatherImages() {
             for (const std::vector<Drawn>* list : {&_static, &_dynamic})
                 for (const Drawn& drawn : *list)
                     if (under(&drawn.renderer->transform()))
-                        _images.push_back({drawn.renderer, &Mesh(drawn.renderer->mesh, true), 0, {}, reflection});
+                        (drawn.renderer->isStatic ? still : _images)
+                            .push_back({drawn.renderer, &Mesh(drawn.renderer->mesh, true), 0, {}, reflection});
         }
     }
+    _static.insert(_static.end(), std::make_move_iterator(still.begin()), std::make_move_iterator(still.end()));
 }
 
 // Appends the renderer's instances, or rewrites them in place for a static one already placed.
@@ -324,7 +331,7 @@ void RenderSystem::AddInstances(Drawn& drawn) {
     const Mat4 world = mesh.transform().localToWorldMatrix();
     const std::vector<ModelPart>& parts = *drawn.parts;
     std::size_t at = drawn.first;
-    const bool inPlace = mesh.isStatic && !drawn.mirror && at < _frame.staticCount;
+    const bool inPlace = mesh.isStatic && at < _frame.staticCount;
     drawn.textures.resize(parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const Material* material = drawn.renderer->material(static_cast<int>(i));
@@ -341,7 +348,7 @@ void RenderSystem::AddInstances(Drawn& drawn) {
         if (!mesh.mesh.model.empty()) instance.material.color *= parts[i].baseColor;
         if (drawn.mirror) {
             // An image below the floor: solid (the floor over it is what lets it through), tinted,
-            // and neither casting shadows nor kept with the static instances.
+            // casting no shadow.
             const Vec3 tint(drawn.mirror->tint);
             instance.world = render::MirroredWorld(instance.world, drawn.mirror->height());
             instance.material.color = Vec4(Vec3(instance.material.color) * tint, 1.0f);
@@ -349,7 +356,6 @@ void RenderSystem::AddInstances(Drawn& drawn) {
             instance.material.blend = render::Blend::Opaque;
             instance.material.mirror = false;
             instance.castsShadow = false;
-            instance.isStatic = false;
         }
         if (inPlace) _frame.meshes[at++] = instance;
         else _frame.meshes.push_back(instance);
@@ -372,6 +378,17 @@ void RenderSystem::BuildScene(const Scene& scene) {
         _frame.staticVersion = ++_staticVersion;
     });
     _poseSeen = scene.poseClock();
+    // A mirror that moved places its static images again.
+    for (std::size_t r = 0; r < _reflections.size(); ++r) {
+        const std::uint64_t pose = _reflections[r]->transform().worldPoseStamp();
+        if (pose == _mirrorPoses[r]) continue;
+        _mirrorPoses[r] = pose;
+        for (Drawn& drawn : _static)
+            if (drawn.mirror == _reflections[r]) {
+                AddInstances(drawn);
+                _frame.staticVersion = ++_staticVersion;
+            }
+    }
     _frame.meshes.resize(_frame.staticCount);
     for (Drawn& drawn : _dynamic) AddInstances(drawn);
     for (Drawn& drawn : _images) AddInstances(drawn);
@@ -539,6 +556,7 @@ void RenderSystem::SceneUnloading(Scene& scene) {
     _lights.clear();
     _projectors.clear();
     _reflections.clear();
+    _mirrorPoses.clear();
     _particles.clear();
     _cameras.clear();
     _settings = nullptr;

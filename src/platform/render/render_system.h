@@ -92,7 +92,7 @@ private:
     void BuildUi(const std::vector<UiElement>& elements);
     void AddText(const UiElement& e);
     const std::vector<ModelPart>& Mesh(const struct MeshSource& source, bool upsideDown = false);
-    // The images of the renderers under each reflection's sources.
+    // The images of the renderers under each reflection's sources: the static ones join _static.
     void GatherImages();
     // A texture for a mesh's material (sprite or PNG), drawn once.
     const Texture& SpriteTexture(const std::string& sprite, Vec2 pixelSize);
@@ -116,6 +116,7 @@ private:
     std::vector<const Light*> _lights;
     std::vector<const Projector*> _projectors;
     std::vector<const PlanarReflection*> _reflections;
+    std::vector<std::uint64_t> _mirrorPoses;  // each reflection's world pose stamp when its images were placed
     std::vector<const ParticleSystem*> _particles;
     std::vector<const Camera*> _cameras;
     const RenderSettings* _settings = nullptr;

@@ -83,8 +83,14 @@ TEST(RenderSystem, AReflectionMirrorsWhatIsUnderItsSourcesInItsPlane) {
     car.transform().SetPosition({0, 60, 0});
     expect(0, 5, "the images follow the source");
     car.transform().SetPosition({0, 30, 0});
+    world.Box("Sign", true, &car.transform());
+    expect(3, 4, "a static part has its image, placed once");
+    floor.transform().SetPosition({0, 40, 0});
+    expect(0, 7, "a mirror that moves takes its images along, static ones too");
+    floor.transform().SetPosition({0, 15, 0});
+    expect(3, 4, "and back");
     reflection.SetEnabled(false);
-    expect(0, 3, "a reflection switched off shows nothing");
+    expect(0, 4, "a reflection switched off shows nothing");
 }
 
 TEST(RenderSystem, HeadlessBuildsNoDrawListUnlessAsked) {
