@@ -85,12 +85,13 @@ const Window kWindows[] = {
      {},
      "0.5 click /Canvas/Windows/SettingsButton\n",
      false,
-     0.9,
-     1.0,
+     0.7,
+     0.8,
      kSettings,
      {kSettings + "/Close", kSettings + "/Sound/Off", kSettings + "/LightShafts/Off", kSettings + "/Controls/Steer",
       kSettings + "/Ghost/On"},
      {}},
+    // Opened in the first second, before the garage's banner has loaded; the picture comes after.
     {"levels",
      "Garage",
      {"Completed0=int:1", "Star0=int:3", "Completed1=int:1", "Star1=int:1"},
@@ -111,8 +112,8 @@ const Window kWindows[] = {
      {"CurrentScene=text:Levels", "LevelID=int:0"},
      "",
      true,
-     2.5,
-     2.7,
+     1.3,
+     1.4,
      kFinished,
      {kFinished + "/NextButton", kFinished + "/GarageButton"},
      {{kFinished + "/Stars/Star1", true}, {kFinished + "/Stars/Star2", true}, {kFinished + "/Stars/Star3", true}}},
@@ -120,10 +121,10 @@ const Window kWindows[] = {
     {"failed",
      "City",
      {"CurrentScene=text:Levels", "LevelID=int:1"},
-     "0.3 timescale 30\n1.5 timescale 1\n",
+     "0.1 timescale 30\n1.2 timescale 1\n",
      false,
-     37.5,
-     2.9,
+     33.5,
+     1.7,
      kFailed,
      {kFailed + "/RetryButton", kFailed + "/GarageButton"},
      {}},
@@ -135,6 +136,10 @@ TEST_P(PictureWindows, ShowWholeClearAndReadableAtEveryShape) {
     const Window& w = GetParam();
     test::TempDir dir;
     const std::filesystem::path assets = w.parked ? ParkedAssets(dir) : test::AssetsDir();
+    // The same run in-process, for where the layout puts each part: the game plays the same
+    // whatever the screen's shape, so one run serves them all.
+    test::HeadlessGame game({.assets = assets, .scene = w.scene, .setPrefs = w.prefs, .input = w.script});
+    ASSERT_TRUE(game.RunUntil([&] { return game.engine().time().time() >= w.at; }, w.at + 1.0));
     for (const test::ScreenShape& shape : test::kScreenShapes) {
         SCOPED_TRACE(shape.name);
         std::vector<std::string> args{"--scene", w.scene, "--assets", assets.string(), "--seconds",
@@ -143,9 +148,7 @@ TEST_P(PictureWindows, ShowWholeClearAndReadableAtEveryShape) {
         const auto shots = test::Shoot(shape, args, {w.at}, w.script);
         if (shots.size() != 1) GTEST_SKIP() << "no GL context on this machine";
 
-        test::HeadlessGame game({.assets = assets, .scene = w.scene, .setPrefs = w.prefs, .input = w.script});
         game.engine().app().SetSafeInsets(shape.insets);
-        ASSERT_TRUE(game.RunUntil([&] { return game.engine().time().time() >= w.at; }, w.at + 1.0));
         const test::SeenWindow window = test::SeenWindowOf(game.scene(), shape.size, w.panel);
         test::ExpectWindowShows(shots[0], window, shape);
         const auto seen = test::SeenImages(game.scene(), shape.size);
