@@ -106,7 +106,8 @@ struct Material {
     bool windows = false;  // walls drawn as a facade of windows
     Blend blend = Blend::Opaque;
     // A see-through floor over mirror images (Alpha only): drawn right after the opaque scene,
-    // nearest first and writing depth, so projectors and later see-through things meet the floor.
+    // the highest first and writing depth, so a floor over another hides it and projectors and
+    // later see-through things meet the floor.
     bool mirror = false;
 };
 

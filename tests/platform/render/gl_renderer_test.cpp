@@ -362,6 +362,16 @@ TEST_P(GlRendererTest, AMirrorFloorShowsTheImageBelowItAndIsWhatProjectorsAndGla
     EXPECT_GT(PixelAt(mirrored, image).g, PixelAt(mirrored, under).g + 60.0f) << "inside the glow, beside outside it";
     const glm::vec3 hidden = PixelAt(mirrored, under) - PixelAt(plain, under);
     EXPECT_NEAR(hidden.b, 0.0f, 3.0f) << "glass under the floor is behind it";
+
+    // A raised mirror platform over the image (a turntable), farther from the camera than the
+    // floor's middle: seen through it, the image is dimmed by one floor, not by both.
+    frame.meshes[0].world = At({3.0f, 0.0f, -6.0f});
+    MeshInstance platform = frame.meshes[0];
+    platform.mesh = meshes().cube;
+    platform.world = At({0.0f, 0.05f, -1.2f}, {2.5f, 0.1f, 1.6f});
+    frame.meshes.push_back(platform);
+    const Image raised = Draw(frame, "mirror_raised");
+    EXPECT_NEAR(PixelAt(raised, image).r, PixelAt(mirrored, image).r, 8.0f) << "one floor's worth over the image";
 }
 
 TEST_P(GlRendererTest, CameraWithATransparentClearOverlaysTheCamerasBeforeIt) {

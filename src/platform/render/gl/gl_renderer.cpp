@@ -574,8 +574,8 @@ private:
         _lit.Set("uBlend", BlendCode(Blend::Opaque));
         DrawBatches(plan.opaqueStatic, _streamInstances.Name(), slices.opaqueStatic, true);
         DrawBatches(plan.opaqueDynamic, _streamInstances.Name(), slices.opaqueDynamic, true);
-        // Mirror floors over the images below them, nearest first: each writes its depth, so a
-        // farther floor behind it is not blended in twice.
+        // Mirror floors over the images below them: each writes its depth, so a floor under
+        // another is not blended in twice.
         DrawTransparent(frame, plan, slices, true);
 
         if (!_plan.projectors.empty()) {
@@ -593,17 +593,23 @@ private:
         _post.Run(plan, camera, frame.sun, targets, _stats);
     }
 
-    // The see-through instances back to front, or only the mirror floors, front to back (the
-    // caller sets whether they write depth).
+    // The see-through instances back to front, or only the mirror floors (the caller sets whether
+    // they write depth): highest first, so where floors overlap on screen the one on top hides the
+    // ones below it whichever lies nearer the camera, then nearest first.
     void DrawTransparent(const Frame& frame, const CameraPlan& plan, const CameraSlices& slices, bool mirrors) {
-        const std::size_t count = plan.transparent.size();
-        bool used = false;
-        for (std::size_t n = 0; n < count; ++n) {
-            const std::size_t k = mirrors ? count - 1 - n : n;
+        _order.clear();
+        for (std::size_t k = 0; k < plan.transparent.size(); ++k)
+            if (frame.meshes[plan.transparent[k]].material.mirror == mirrors) _order.push_back(k);
+        if (_order.empty()) return;
+        if (mirrors) {
+            std::reverse(_order.begin(), _order.end());
+            std::stable_sort(_order.begin(), _order.end(), [&](std::size_t a, std::size_t b) {
+                return frame.meshes[plan.transparent[a]].world[3].y > frame.meshes[plan.transparent[b]].world[3].y;
+            });
+        }
+        _lit.Use();
+        for (const std::size_t k : _order) {
             const MeshInstance& instance = frame.meshes[plan.transparent[k]];
-            if (instance.material.mirror != mirrors) continue;
-            if (!used) _lit.Use();
-            used = true;
             const GlMesh& mesh = _meshes.at(instance.mesh.value);
             SetBlend(instance.material.blend);
             _lit.Set("uBlend", BlendCode(instance.material.blend));
@@ -613,7 +619,7 @@ private:
             glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
             CountDraw(mesh.Triangles());
         }
-        if (used && mirrors) SetBlend(Blend::Opaque);
+        if (mirrors) SetBlend(Blend::Opaque);
     }
 
     void DrawProjectors(const Frame& frame, const Camera& camera, const CameraPlan& plan,
@@ -729,6 +735,7 @@ private:
     std::unordered_map<std::uint32_t, GlTexture> _textures;
 
     gl::FramePlan _plan, _warmPlan;
+    std::vector<std::size_t> _order;  // the see-through instances one pass draws, in its order
     std::vector<gl::CameraTargets> _targets, _warmTargets;
     int _warmUpSlice = 0;
     std::vector<CameraSlices> _slices;
