@@ -36,6 +36,9 @@ Frame WarmUpFrame(int slice, MeshId box, TextureId texture) {
             frame.meshes.push_back(Box(box, -1.0f, TextureId{}, Blend::Alpha, false));
             frame.meshes.push_back(Box(box, 0.0f, texture, Blend::Alpha, false));
             frame.meshes.push_back(Box(box, 1.0f, TextureId{}, Blend::Additive, false));
+            frame.meshes.push_back(Box(box, 0.0f, TextureId{}, Blend::Alpha, false));
+            frame.meshes.back().world = glm::scale(frame.meshes.back().world, glm::vec3(4.0f, 0.1f, 4.0f));
+            frame.meshes.back().material.mirror = true;  // a glossy floor: blended, and writes depth
             for (const Blend blend : {Blend::Additive, Blend::Alpha}) {
                 Projector projector;
                 projector.size = {4.0f, 2.0f, 4.0f};
