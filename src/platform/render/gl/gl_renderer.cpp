@@ -196,13 +196,14 @@ public:
           _hdr(HdrFormat()),
           _shadowSize(gl::ShadowMapSize(options.shadowMapSize)),
           _shadowMap({_shadowSize, _shadowSize}),
-          _lit("lit", _header, {gl::shaders::kLitVertex}, {gl::shaders::kBlendOutput, gl::shaders::kLitFragment}),
+          _lit("lit", _header, {gl::shaders::kLitVertex}, {gl::shaders::kBlendOutput, gl::shaders::kLitFragment},
+               {{"uTexture", 0}, {"uShadowMap", 1}}),
           _shadow("shadow", _header, {gl::shaders::kShadowVertex}, {gl::shaders::kShadowFragment}),
           _projector("projector", _header, {gl::shaders::kProjectorVertex},
-                     {gl::shaders::kBlendOutput, gl::shaders::kProjectorFragment}),
+                     {gl::shaders::kBlendOutput, gl::shaders::kProjectorFragment}, {{"uDepth", 0}, {"uTexture", 1}}),
           _particle("particle", _header, {gl::shaders::kParticleVertex},
-                    {gl::shaders::kBlendOutput, gl::shaders::kParticleFragment}),
-          _ui("ui", _header, {gl::shaders::kUiVertex}, {gl::shaders::kUiFragment}),
+                    {gl::shaders::kBlendOutput, gl::shaders::kParticleFragment}, {{"uTexture", 0}}),
+          _ui("ui", _header, {gl::shaders::kUiVertex}, {gl::shaders::kUiFragment}, {{"uTexture", 0}}),
           _post(_header),
           _white(gl::SolidTexture(kWhite)),
           _box(MakeMesh(UnitBox(), false)) {
@@ -212,7 +213,6 @@ public:
         SetUpSamplers();
         SetUpParticles();
         SetUpUi();
-        BindSamplerUnits();
     }
 
     MeshId UploadMesh(const MeshData& data) {
@@ -433,18 +433,6 @@ private:
         attribute(3, 2, offsetof(gl::UiVertex, local));
         attribute(4, 4, offsetof(gl::UiVertex, params));
         glBindVertexArray(0);
-    }
-
-    // Texture units never change per program, so they are set once.
-    void BindSamplerUnits() {
-        const auto units = [](ShaderProgram& program, std::initializer_list<std::pair<const char*, int>> list) {
-            program.Use();
-            for (const auto& [name, unit] : list) program.Set(name, unit);
-        };
-        units(_lit, {{"uTexture", 0}, {"uShadowMap", 1}});
-        units(_projector, {{"uDepth", 0}, {"uTexture", 1}});
-        units(_particle, {{"uTexture", 0}});
-        units(_ui, {{"uTexture", 0}});
     }
 
     void CountDraw(std::int64_t triangles) {

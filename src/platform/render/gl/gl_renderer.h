@@ -19,7 +19,8 @@ struct GlRendererOptions {
 
 class GlRenderer final : public Renderer {
 public:
-    // Throws std::runtime_error when the current context is too old or a shader fails.
+    // Throws std::runtime_error when the current context is too old. The shader programs are
+    // built when first drawn with, so one that fails throws from that Render or WarmUp.
     explicit GlRenderer(const GlRendererOptions& options = {});
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;

@@ -23,24 +23,14 @@ void DrawInto(const ColorTarget& target, Stats& stats) {
 
 PostEffects::PostEffects(std::string_view header)
     : _bright("bloom bright", header, {shaders::kFullScreenVertex},
-              {shaders::kBoxSample, shaders::kBloomBrightFragment}),
+              {shaders::kBoxSample, shaders::kBloomBrightFragment}, {{"uSource", 0}}),
       _resample("bloom resample", header, {shaders::kFullScreenVertex},
-                {shaders::kBoxSample, shaders::kBloomResampleFragment}),
-      _shaftMask("shaft mask", header, {shaders::kFullScreenVertex}, {shaders::kShaftMaskFragment}),
-      _shaftBlur("shaft blur", header, {shaders::kFullScreenVertex}, {shaders::kShaftBlurFragment}),
-      _composite("composite", header, {shaders::kFullScreenVertex}, {shaders::kCompositeFragment}),
-      _black(SolidTexture({0, 0, 0, 0})) {
-    for (ShaderProgram* program : {&_bright, &_resample, &_shaftBlur}) {
-        program->Use();
-        program->Set("uSource", 0);
-    }
-    _shaftMask.Use();
-    _shaftMask.Set("uDepth", 0);
-    _composite.Use();
-    _composite.Set("uScene", 0);
-    _composite.Set("uBloom", 1);
-    _composite.Set("uShafts", 2);
-}
+                {shaders::kBoxSample, shaders::kBloomResampleFragment}, {{"uSource", 0}}),
+      _shaftMask("shaft mask", header, {shaders::kFullScreenVertex}, {shaders::kShaftMaskFragment}, {{"uDepth", 0}}),
+      _shaftBlur("shaft blur", header, {shaders::kFullScreenVertex}, {shaders::kShaftBlurFragment}, {{"uSource", 0}}),
+      _composite("composite", header, {shaders::kFullScreenVertex}, {shaders::kCompositeFragment},
+                 {{"uScene", 0}, {"uBloom", 1}, {"uShafts", 2}}),
+      _black(SolidTexture({0, 0, 0, 0})) {}
 
 void PostEffects::Run(const CameraPlan& plan, const Camera& camera, const Sun& sun, const CameraTargets& targets,
                       Stats& stats) {

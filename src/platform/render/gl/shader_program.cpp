@@ -18,8 +18,7 @@ std::string InfoLog(GLuint object, bool program) {
     return log;
 }
 
-GLuint Compile(GLenum stage, std::string_view name, std::string_view header,
-               std::initializer_list<std::string_view> parts) {
+GLuint Compile(GLenum stage, std::string_view name, std::string_view header, const std::vector<std::string_view>& parts) {
     std::vector<const GLchar*> texts{header.data()};
     std::vector<GLint> lengths{static_cast<GLint>(header.size())};
     for (const std::string_view part : parts) {
@@ -54,28 +53,35 @@ std::string ShaderHeader(bool desktop) {
 
 ShaderProgram::ShaderProgram(std::string_view name, std::string_view header,
                              std::initializer_list<std::string_view> vertex,
-                             std::initializer_list<std::string_view> fragment) {
-    const GLuint vs = Compile(GL_VERTEX_SHADER, name, header, vertex);
+                             std::initializer_list<std::string_view> fragment,
+                             std::initializer_list<std::pair<const char*, int>> samplers)
+    : _name(name), _header(header), _vertex(vertex), _fragment(fragment), _samplers(samplers) {}
+
+void ShaderProgram::Build() {
+    const GLuint vs = Compile(GL_VERTEX_SHADER, _name, _header, _vertex);
     GLuint fs = 0;
     try {
-        fs = Compile(GL_FRAGMENT_SHADER, name, header, fragment);
+        fs = Compile(GL_FRAGMENT_SHADER, _name, _header, _fragment);
     } catch (...) {
         glDeleteShader(vs);
         throw;
     }
-    _program = glCreateProgram();
-    glAttachShader(_program, vs);
-    glAttachShader(_program, fs);
-    glLinkProgram(_program);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
     glDeleteShader(vs);  // the program keeps them while it lives
     glDeleteShader(fs);
     GLint ok = GL_FALSE;
-    glGetProgramiv(_program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
-        const std::string log = InfoLog(_program, true);
-        glDeleteProgram(_program);
-        throw std::runtime_error(std::string(name) + " program does not link: " + log);
+        const std::string log = InfoLog(program, true);
+        glDeleteProgram(program);
+        throw std::runtime_error(_name + " program does not link: " + log);
     }
+    _program = program;
+    glUseProgram(_program);
+    for (const auto& [uniform, unit] : _samplers) Set(uniform, unit);
 }
 
 ShaderProgram::~ShaderProgram() {
@@ -83,9 +89,18 @@ ShaderProgram::~ShaderProgram() {
 }
 
 ShaderProgram::ShaderProgram(ShaderProgram&& other) noexcept
-    : _program(std::exchange(other._program, 0)), _locations(std::move(other._locations)) {}
+    : _name(std::move(other._name)),
+      _header(std::move(other._header)),
+      _vertex(std::move(other._vertex)),
+      _fragment(std::move(other._fragment)),
+      _samplers(std::move(other._samplers)),
+      _program(std::exchange(other._program, 0)),
+      _locations(std::move(other._locations)) {}
 
-void ShaderProgram::Use() const { glUseProgram(_program); }
+void ShaderProgram::Use() {
+    if (_program == 0) Build();
+    glUseProgram(_program);
+}
 
 GLint ShaderProgram::Location(const char* uniform) {
     for (const auto& [name, location] : _locations) {

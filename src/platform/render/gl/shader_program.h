@@ -19,19 +19,24 @@ namespace platform::render::gl {
 // "#version ..." and precision lines for the current context.
 std::string ShaderHeader(bool desktop);
 
+// Built on its first Use, so a program the first frames do not draw with costs the start-up
+// nothing (the GL renderer's warm-up uses every one soon after).
 class ShaderProgram {
 public:
-    // Each stage is the header followed by `parts` in order. Throws std::runtime_error with the
-    // compiler's log when a stage does not compile or the program does not link.
+    // Each stage is the header followed by `parts` in order; the parts must outlive the program
+    // (our shader sources are constants). `samplers` are set to their texture units once built.
     ShaderProgram(std::string_view name, std::string_view header, std::initializer_list<std::string_view> vertex,
-                  std::initializer_list<std::string_view> fragment);
+                  std::initializer_list<std::string_view> fragment,
+                  std::initializer_list<std::pair<const char*, int>> samplers = {});
     ~ShaderProgram();
     ShaderProgram(ShaderProgram&& other) noexcept;
     ShaderProgram& operator=(ShaderProgram&&) = delete;
     ShaderProgram(const ShaderProgram&) = delete;
     ShaderProgram& operator=(const ShaderProgram&) = delete;
 
-    void Use() const;
+    // Builds the program the first time: throws std::runtime_error with the compiler's log when
+    // a stage does not compile or the program does not link.
+    void Use();
 
     // Uniforms of the program in use; names the linker dropped are ignored.
     void Set(const char* uniform, int value);
@@ -43,7 +48,12 @@ public:
 
 private:
     GLint Location(const char* uniform);
+    void Build();
 
+    std::string _name;
+    std::string _header;
+    std::vector<std::string_view> _vertex, _fragment;
+    std::vector<std::pair<const char*, int>> _samplers;
     GLuint _program = 0;
     std::vector<std::pair<std::string, GLint>> _locations;
 };
