@@ -199,15 +199,16 @@ const render::UiAtlas::Region* RenderSystem::UiSprite(const std::string& sprite,
         }
         return region;
     }
-    const nlohmann::json text = sprite.starts_with('{') ? nlohmann::json::parse(sprite, nullptr, false) : nlohmann::json(sprite);
-    auto desc = render::ParseSpriteDesc(text, error);
-    if (!desc) {
-        if (!_slices.contains(sprite)) {
-            _slices[sprite] = Vec4{0.0f};
-            _engine->log().Warning("Sprite " + sprite + ": " + error);
-        }
-        return nullptr;
+    // The UI names the same few sprites every frame: each text is parsed once.
+    auto parsed = _spriteDescs.find(sprite);
+    if (parsed == _spriteDescs.end()) {
+        const nlohmann::json text =
+            sprite.starts_with('{') ? nlohmann::json::parse(sprite, nullptr, false) : nlohmann::json(sprite);
+        parsed = _spriteDescs.emplace(sprite, render::ParseSpriteDesc(text, error)).first;
+        if (!parsed->second) _engine->log().Warning("Sprite " + sprite + ": " + error);
     }
+    if (!parsed->second) return nullptr;
+    std::optional<render::SpriteDesc> desc = parsed->second;
     if (desc->shape == render::SpriteShape::RoundedBox) {
         // Drawn just big enough for its corners; nine-slicing stretches the middle.
         const int side = static_cast<int>(std::ceil(std::max(desc->radius, desc->border) * 2.0f)) + 8;

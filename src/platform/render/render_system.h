@@ -15,6 +15,7 @@
 #include "platform/render/font.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shapes.h"
+#include "platform/render/sprites.h"
 #include "platform/render/ui_atlas.h"
 #include "platform/ui/layout.h"
 #include "platform/runtime/engine.h"
@@ -129,6 +130,7 @@ private:
     render::UiAtlas _atlas;
     bool _countDraws;
     std::map<std::string, Vec4> _slices;  // 9-slice insets of atlas sprites
+    std::unordered_map<std::string, std::optional<render::SpriteDesc>> _spriteDescs;  // none: cannot be drawn
     // Regular and bold, read (or baked) on a thread while the window and GL start; the first
     // text waits for them.
     struct LoadedFonts {
