@@ -189,6 +189,12 @@ bool Host::Frame() {
     }
     TraceStateHash(engine, _options.traceHashEvery);
     if (!_devicesOpened) OpenSlowDevices();
+    // A scene's first frame is drawn: what building it and dropping the one before freed goes
+    // back to the system (under a millisecond).
+    if (const Scene* shown = engine.activeScene(); shown != _sceneShown) {
+        _sceneShown = shown;
+        ReleaseFreedMemory();
+    }
     if (_options.stats) {
         const double cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const render::Stats drawn = engine.subsystem<RenderSystem>()->lastStats();

@@ -19,6 +19,7 @@ class ComponentRegistry;
 class Engine;
 class PreferenceStore;
 class RunRecording;
+class Scene;
 
 struct HostOptions {
     bool headless = false;
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<Parts> _parts;
     void OpenSlowDevices();
     bool _devicesOpened = false;
+    const Scene* _sceneShown = nullptr;
     std::chrono::steady_clock::time_point _lastFrame{};
     struct FrameSample {
         double cpuMs;

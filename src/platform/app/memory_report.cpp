@@ -54,4 +54,10 @@ std::optional<ProcessMemory> ReadProcessMemory() {
     return memory;
 }
 
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace platform

@@ -22,4 +22,9 @@ struct ProcessMemory {
 // Nothing where /proc cannot be read.
 std::optional<ProcessMemory> ReadProcessMemory();
 
+// Gives the pages malloc holds free, in every thread's arena, back to the system. Loading a
+// scene frees far more than it keeps (parsed JSON, mesh data before upload, the scene before),
+// and malloc would otherwise keep most of it resident.
+void ReleaseFreedMemory();
+
 }  // namespace platform
