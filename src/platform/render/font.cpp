@@ -22,7 +22,7 @@ constexpr int kAtlasWidth = 1024;
 constexpr int kGap = 1;  // between glyphs, so filtering never reads a neighbour
 
 // Bump when the bake or the cache file's layout changes: old cache files are then ignored.
-constexpr std::uint32_t kCacheVersion = 1;
+constexpr std::uint32_t kCacheVersion = 2;
 
 constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kSymbols[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026,
@@ -74,10 +74,18 @@ struct Glyph {
     glm::vec2 uvMin{0.0f}, uvMax{0.0f};
 };
 
+// One channel: glyph bitmaps, and the atlas as kept (its colour is always white).
 struct Bitmap {
     std::vector<unsigned char> alpha;
     int width = 0, height = 0;
 };
+
+// Kerning of a glyph pair, keyed by both glyph indices.
+using KerningTable = std::unordered_map<std::uint32_t, float>;
+
+std::uint32_t PairKey(int left, int right) {
+    return static_cast<std::uint32_t>(left) << 16 | static_cast<std::uint32_t>(right & 0xFFFF);
+}
 
 Bitmap DistanceField(const stbtt_fontinfo& info, float scale, int glyph, Glyph& out) {
     Bitmap bitmap;
@@ -93,7 +101,7 @@ Bitmap DistanceField(const stbtt_fontinfo& info, float scale, int glyph, Glyph& 
 }
 
 // Shelf packing, tallest first: simple, deterministic and dense enough for one font.
-Image PackAtlas(std::vector<Glyph*>& glyphs, const std::vector<Bitmap>& bitmaps) {
+Bitmap PackAtlas(std::vector<Glyph*>& glyphs, const std::vector<Bitmap>& bitmaps) {
     std::vector<std::size_t> order(glyphs.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -113,15 +121,16 @@ Image PackAtlas(std::vector<Glyph*>& glyphs, const std::vector<Bitmap>& bitmaps)
         shelf = std::max(shelf, bitmaps[i].height);
     }
 
-    Image atlas{kAtlasWidth, y + shelf + kGap, {}};
-    atlas.rgba.assign(static_cast<std::size_t>(atlas.width) * atlas.height * 4, 255);
-    for (std::size_t p = 3; p < atlas.rgba.size(); p += 4) atlas.rgba[p] = 0;
+    Bitmap atlas;
+    atlas.width = kAtlasWidth;
+    atlas.height = y + shelf + kGap;
+    atlas.alpha.assign(static_cast<std::size_t>(atlas.width) * atlas.height, 0);
     const glm::vec2 extent(static_cast<float>(atlas.width), static_cast<float>(atlas.height));
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Bitmap& b = bitmaps[i];
         for (int row = 0; row < b.height; ++row) {
             for (int column = 0; column < b.width; ++column) {
-                atlas.rgba[(static_cast<std::size_t>(at[i].y + row) * atlas.width + at[i].x + column) * 4 + 3] =
+                atlas.alpha[static_cast<std::size_t>(at[i].y + row) * atlas.width + at[i].x + column] =
                     b.alpha[static_cast<std::size_t>(row) * b.width + column];
             }
         }
@@ -195,8 +204,18 @@ std::filesystem::path CacheFile(const std::filesystem::path& dir, const std::vec
     return dir / name;
 }
 
-// What a bake makes, as stored: the glyphs (the missing-glyph box first) and the atlas's
-// alpha (its colour is always white).
+// Every pair of baked glyphs the font kerns; the font file is not kept once they are known.
+KerningTable KernPairs(const stbtt_fontinfo& info, const std::vector<Glyph*>& glyphs) {
+    KerningTable table;
+    for (const Glyph* left : glyphs)
+        for (const Glyph* right : glyphs)
+            if (const int kern = stbtt_GetGlyphKernAdvance(&info, left->index, right->index); kern != 0)
+                table.emplace(PairKey(left->index, right->index), static_cast<float>(kern));
+    return table;
+}
+
+// What a bake makes, as stored: the glyphs (the missing-glyph box first), the kerned pairs and
+// the atlas's alpha (its colour is always white).
 struct CachedGlyph {
     std::uint32_t codepoint;  // 0 for the missing-glyph box
     std::int32_t index;
@@ -205,9 +224,14 @@ struct CachedGlyph {
     float offset[2], size[2], uvMin[2], uvMax[2];
 };
 
+struct CachedKern {
+    std::uint32_t pair;
+    float kern;
+};
+
 struct CacheHeader {
     char magic[8];
-    std::uint32_t version, glyphs;
+    std::uint32_t version, glyphs, kerns;
     std::int32_t width, height;
 };
 
@@ -216,25 +240,26 @@ constexpr char kCacheMagic[8] = {'K', 'P', 'F', 'O', 'N', 'T', '\0', '\0'};
 }  // namespace
 
 struct Font::Data {
-    std::vector<unsigned char> ttf;  // stbtt reads from here for kerning
-    stbtt_fontinfo info{};
     float emScale = 0.0f;                                 // pixels per font unit at a 1 px em
     float ascent = 0.0f, descent = 0.0f, lineGap = 0.0f;  // font units
     std::unordered_map<char32_t, Glyph> glyphs;
     Glyph missing;
-    Image atlas;
+    KerningTable kerning;
+    Bitmap atlas;
 
     bool Restore(const std::filesystem::path& file) {
         std::ifstream in(file, std::ios::binary);
         CacheHeader header{};
         if (!in.read(reinterpret_cast<char*>(&header), sizeof header) ||
             std::memcmp(header.magic, kCacheMagic, sizeof kCacheMagic) != 0 || header.version != kCacheVersion ||
-            header.glyphs == 0 || header.glyphs > 4096 || header.width != kAtlasWidth || header.height <= 0 ||
-            header.height > 8192)
+            header.glyphs == 0 || header.glyphs > 4096 || header.kerns > std::min(header.glyphs * header.glyphs, 1u << 18) ||
+            header.width != kAtlasWidth || header.height <= 0 || header.height > 8192)
             return false;
         std::vector<CachedGlyph> stored(header.glyphs);
+        std::vector<CachedKern> kerns(header.kerns);
         std::vector<unsigned char> alpha(static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height));
         if (!in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(stored.size() * sizeof(CachedGlyph))) ||
+            !in.read(reinterpret_cast<char*>(kerns.data()), static_cast<std::streamsize>(kerns.size() * sizeof(CachedKern))) ||
             !in.read(reinterpret_cast<char*>(alpha.data()), static_cast<std::streamsize>(alpha.size())) ||
             in.peek() != std::char_traits<char>::eof())
             return false;
@@ -245,9 +270,8 @@ struct Font::Data {
         if (stored.front().codepoint != 0) return false;
         missing = glyph(stored.front());
         for (std::size_t i = 1; i < stored.size(); ++i) glyphs.emplace(static_cast<char32_t>(stored[i].codepoint), glyph(stored[i]));
-        atlas = Image{header.width, header.height, {}};
-        atlas.rgba.assign(alpha.size() * 4, 255);
-        for (std::size_t p = 0; p < alpha.size(); ++p) atlas.rgba[p * 4 + 3] = alpha[p];
+        for (const CachedKern& k : kerns) kerning.emplace(k.pair, k.kern);
+        atlas = Bitmap{std::move(alpha), header.width, header.height};
         return true;
     }
 
@@ -266,17 +290,21 @@ struct Font::Data {
             std::vector<CachedGlyph> list{stored(0, missing)};
             for (const char32_t c : order)
                 if (const auto it = glyphs.find(c); it != glyphs.end()) list.push_back(stored(c, it->second));
+            // Sorted, so the same bake writes the same file.
+            std::vector<CachedKern> kerns;
+            for (const auto& [pair, kern] : kerning) kerns.push_back({pair, kern});
+            std::sort(kerns.begin(), kerns.end(), [](const CachedKern& a, const CachedKern& b) { return a.pair < b.pair; });
             CacheHeader header{};
             std::memcpy(header.magic, kCacheMagic, sizeof kCacheMagic);
             header.version = kCacheVersion;
             header.glyphs = static_cast<std::uint32_t>(list.size());
+            header.kerns = static_cast<std::uint32_t>(kerns.size());
             header.width = atlas.width;
             header.height = atlas.height;
-            std::vector<unsigned char> alpha(atlas.rgba.size() / 4);
-            for (std::size_t p = 0; p < alpha.size(); ++p) alpha[p] = atlas.rgba[p * 4 + 3];
             out.write(reinterpret_cast<const char*>(&header), sizeof header);
             out.write(reinterpret_cast<const char*>(list.data()), static_cast<std::streamsize>(list.size() * sizeof(CachedGlyph)));
-            out.write(reinterpret_cast<const char*>(alpha.data()), static_cast<std::streamsize>(alpha.size()));
+            out.write(reinterpret_cast<const char*>(kerns.data()), static_cast<std::streamsize>(kerns.size() * sizeof(CachedKern)));
+            out.write(reinterpret_cast<const char*>(atlas.alpha.data()), static_cast<std::streamsize>(atlas.alpha.size()));
             if (!out) {
                 out.close();
                 std::filesystem::remove(partial, ec);
@@ -293,7 +321,8 @@ struct Font::Data {
     }
 
     float Kern(const Glyph& left, const Glyph& right) const {
-        return static_cast<float>(stbtt_GetGlyphKernAdvance(&info, left.index, right.index));
+        const auto it = kerning.find(PairKey(left.index, right.index));
+        return it == kerning.end() ? 0.0f : it->second;
     }
 
     float LineAdvance(const TextStyle& style) const { return (ascent - descent + lineGap) * style.lineSpacing; }
@@ -348,35 +377,37 @@ std::optional<Font> Font::Load(const std::filesystem::path& ttf, std::string& er
     return font;
 }
 
+// The font file is read only here: what layout needs later (metrics, glyphs, kerning) is kept.
 std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string& error,
                                     const std::filesystem::path& cacheDir) {
     auto data = std::make_shared<Data>();
-    data->ttf = std::move(ttf);
-    const int offset = data->ttf.empty() ? -1 : stbtt_GetFontOffsetForIndex(data->ttf.data(), 0);
-    if (offset < 0 || stbtt_InitFont(&data->info, data->ttf.data(), offset) == 0) {
+    stbtt_fontinfo info{};
+    const int offset = ttf.empty() ? -1 : stbtt_GetFontOffsetForIndex(ttf.data(), 0);
+    if (offset < 0 || stbtt_InitFont(&info, ttf.data(), offset) == 0) {
         error = "not a TrueType font";
         return std::nullopt;
     }
-    data->emScale = stbtt_ScaleForMappingEmToPixels(&data->info, 1.0f);
+    data->emScale = stbtt_ScaleForMappingEmToPixels(&info, 1.0f);
     int ascent = 0, descent = 0, lineGap = 0;
-    stbtt_GetFontVMetrics(&data->info, &ascent, &descent, &lineGap);
+    stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
     data->ascent = static_cast<float>(ascent);
     data->descent = static_cast<float>(descent);
     data->lineGap = static_cast<float>(lineGap);
 
-    const std::filesystem::path cache = cacheDir.empty() ? std::filesystem::path{} : CacheFile(cacheDir, data->ttf);
+    const std::filesystem::path cache = cacheDir.empty() ? std::filesystem::path{} : CacheFile(cacheDir, ttf);
     if (!cache.empty() && data->Restore(cache)) return Font(std::move(data));
     data->glyphs.clear();
+    data->kerning.clear();
 
     const auto describe = [&](int index, bool space) {
         int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(&data->info, index, &advance, &bearing);
+        stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
         return Glyph{index, static_cast<float>(advance), space};
     };
     // Glyph 0 is the font's own missing-glyph box.
     data->missing = describe(0, false);
     for (const char32_t c : BakedCodepoints()) {
-        const int index = stbtt_FindGlyphIndex(&data->info, static_cast<int>(c));
+        const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(c));
         if (index != 0) data->glyphs.emplace(c, describe(index, c == ' '));
     }
 
@@ -387,17 +418,29 @@ std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string&
     }
     std::vector<Bitmap> bitmaps;
     const float bakeScale = data->emScale * kBakeSize;
-    for (Glyph* glyph : baked) bitmaps.push_back(DistanceField(data->info, bakeScale, glyph->index, *glyph));
+    for (Glyph* glyph : baked) bitmaps.push_back(DistanceField(info, bakeScale, glyph->index, *glyph));
     data->atlas = PackAtlas(baked, bitmaps);
+    data->kerning = KernPairs(info, baked);
     if (!cache.empty()) data->Save(cache, BakedCodepoints());
     return Font(std::move(data));
 }
 
-const Image& Font::Atlas() const { return _data->atlas; }
-std::size_t Font::MemoryBytes() const {
-    return _data->ttf.size() + _data->glyphs.size() * sizeof(Glyph) + _data->atlas.rgba.size();
+Image Font::Atlas() const {
+    const Bitmap& atlas = _data->atlas;
+    Image image{atlas.width, atlas.height, {}};
+    image.rgba.assign(atlas.alpha.size() * 4, 255);
+    for (std::size_t p = 0; p < atlas.alpha.size(); ++p) image.rgba[p * 4 + 3] = atlas.alpha[p];
+    return image;
 }
-Image Font::TakeAtlas() { return std::exchange(_data->atlas, Image{}); }
+std::size_t Font::MemoryBytes() const {
+    return _data->glyphs.size() * sizeof(Glyph) + _data->kerning.size() * sizeof(KerningTable::value_type) +
+           _data->atlas.alpha.size();
+}
+Image Font::TakeAtlas() {
+    Image image = Atlas();
+    _data->atlas = {};
+    return image;
+}
 float Font::BakeSize() const { return kBakeSize; }
 float Font::DistanceSpread() const { return static_cast<float>(kSpread); }
 

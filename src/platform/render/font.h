@@ -56,11 +56,12 @@ public:
     static std::optional<Font> FromBytes(std::vector<unsigned char> ttf, std::string& error,
                                          const std::filesystem::path& cacheDir = {});
 
-    const Image& Atlas() const;
+    // The atlas as an image (kept as its alpha alone until taken).
+    Image Atlas() const;
     // Moves the atlas out (to a texture): layout still works, Atlas() is empty afterwards, for
     // every copy of this font.
     Image TakeAtlas();
-    std::size_t MemoryBytes() const;  // the font file, its glyph table and the atlas if kept
+    std::size_t MemoryBytes() const;  // the glyph and kerning tables, and the atlas if kept
     float BakeSize() const;        // em size in pixels the atlas was drawn at
     float DistanceSpread() const;  // atlas pixels from the outline to alpha 1 (or 0)
 

@@ -158,8 +158,9 @@ TEST(FontTest, ABakeKeptInTheCacheLoadsBackTheSameAndABrokenOneIsBakedAgain) {
     };
     const auto same = [&](const Font& font, const char* what) {
         EXPECT_EQ(font.Atlas().rgba, Sans().Atlas().rgba) << what;
-        const auto a = font.Layout("Kelvaro €12 ★", Style(200.0f, true));
-        const auto b = Sans().Layout("Kelvaro €12 ★", Style(200.0f, true));
+        // "AV" is kerned: the pairs come back from the file too.
+        const auto a = font.Layout("AV Kelvaro €12 ★", Style(200.0f, true));
+        const auto b = Sans().Layout("AV Kelvaro €12 ★", Style(200.0f, true));
         ASSERT_EQ(a.size(), b.size()) << what;
         for (std::size_t i = 0; i < a.size(); ++i) {
             EXPECT_EQ(a[i].min, b[i].min) << what;
