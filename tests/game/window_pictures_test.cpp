@@ -1,6 +1,7 @@
 // Pictures of the game's windows at each screen shape we ship for, each reached as a player
-// reaches it: the garage's settings, the levels window with some levels won, the finish window
-// after a win and the failure window after a level ran out of time. The picture must show each
+// reaches it: the garage's settings, rating and purchase windows, the levels window with some
+// levels won, and in a career level the leave dialog, the finish window after a win and the
+// failure window after the level ran out of time. The picture must show each
 // window whole, inside the safe area, with nothing over it, its buttons and stars drawn and its
 // labels readable on it.
 #include <filesystem>
@@ -67,6 +68,9 @@ struct Window {
 void PrintTo(const Window& w, std::ostream* out) { *out << w.name; }
 
 const std::string kSettings = "/Canvas/Windows/SettingsWindow/Panel";
+const std::string kRate = "/Canvas/Windows/RatePopUp/Panel";
+const std::string kPurchase = "/Canvas/PurchaseDialog/Panel";
+const std::string kLeave = "/Canvas/LeaveDialog/Panel";
 const std::string kLevels = "/Canvas/Windows/LevelsWindow/Panel";
 const std::string kFinished = "/Canvas/LevelFinished/Panel";
 const std::string kFailed = "/Canvas/LevelFailed/Panel";
@@ -91,6 +95,11 @@ const Window kWindows[] = {
      {kSettings + "/Close", kSettings + "/Sound/Off", kSettings + "/LightShafts/Off", kSettings + "/Controls/Steer",
       kSettings + "/Ghost/On"},
      {}},
+    {"rate", "Garage", {}, "0.3 click /Canvas/Windows/RateUsButton\n", false, 0.5, 0.6, kRate,
+     {kRate + "/Close", kRate + "/RateButton"}, {}},
+    // Buying the next car.
+    {"purchase", "Garage", {}, "0.3 click /Canvas/RightArrow\n0.5 click /Canvas/Lock/BuyButton\n", false, 0.7, 0.8,
+     kPurchase, {kPurchase + "/ConfirmButton", kPurchase + "/CancelButton"}, {}},
     // Opened in the first second, before the garage's banner has loaded; the picture comes after.
     {"levels",
      "Garage",
@@ -117,6 +126,9 @@ const Window kWindows[] = {
      kFinished,
      {kFinished + "/NextButton", kFinished + "/GarageButton"},
      {{kFinished + "/Stars/Star1", true}, {kFinished + "/Stars/Star2", true}, {kFinished + "/Stars/Star3", true}}},
+    // The pause button in a career level.
+    {"leave", "City", {"CurrentScene=text:Levels", "LevelID=int:0"}, "0.3 click /DrivingControls/PauseButton\n", false,
+     0.5, 0.6, kLeave, {kLeave + "/LeaveButton", kLeave + "/CancelButton"}, {}},
     // Level 2 run out of time at thirty times the speed.
     {"failed",
      "City",

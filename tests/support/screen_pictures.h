@@ -100,6 +100,7 @@ struct SeenPart {
     std::string text;
     float fontSize = 0.0f;  // in the 1920x1080 layout
     bool bold = false;
+    bool centred = false;  // across its rect
 };
 
 // A window: its panel and every image and label drawn on it, in drawing order.
@@ -122,6 +123,9 @@ inline SeenWindow SeenWindowOf(const platform::Scene& scene, platform::Vec2 size
         if (const auto* text = e.object->GetComponent<platform::Text>(); text && e.kind == platform::UiElementKind::Text) {
             part.fontSize = text->fontSize;
             part.bold = text->bold;
+            const auto a = text->alignment;
+            part.centred = a == platform::TextAlignment::UpperCenter || a == platform::TextAlignment::MiddleCenter ||
+                           a == platform::TextAlignment::LowerCenter;
         }
         if (path == panel && e.kind == platform::UiElementKind::Image) window.panel = part;
         else window.parts.push_back(part);
@@ -143,6 +147,19 @@ inline float Coverage(const platform::render::Image& image, const platform::UiRe
     return all ? static_cast<float>(near) / static_cast<float>(all) : 0.0f;
 }
 
+// The columns of the rect where `colour` shows (within a little): first and last, -1 when none.
+inline std::pair<int, int> ColumnsShowing(const platform::render::Image& image, const platform::UiRect& rect, glm::vec3 colour) {
+    std::pair<int, int> columns{-1, -1};
+    for (int x = static_cast<int>(rect.x); x < static_cast<int>(rect.x + rect.width); ++x)
+        for (int y = static_cast<int>(rect.y); y < static_cast<int>(rect.y + rect.height); ++y)
+            if (MaxDifference(Pixel(image, glm::vec2(x, y)), colour) <= 40) {
+                if (columns.first < 0) columns.first = x;
+                columns.second = x;
+                break;
+            }
+    return columns;
+}
+
 // The colour most of the rect shows.
 inline glm::vec3 CommonColour(const platform::render::Image& image, const platform::UiRect& rect) {
     std::map<int, std::pair<int, glm::vec3>> bins;  // 32 levels a channel: count, sum
@@ -162,7 +179,7 @@ inline glm::vec3 CommonColour(const platform::render::Image& image, const platfo
 // The picture shows the window as the layout places it: the panel inside the safe area, and in
 // its own colour wherever none of its parts lies, so nothing else covers it and the screen's
 // edge clips none of it; every label drawn, in a colour that stands out from what the picture
-// shows behind it.
+// shows behind it, and a button's label with room to spare at the button's sides.
 inline void ExpectWindowShows(const platform::render::Image& image, const SeenWindow& window, const ScreenShape& shape) {
     const platform::UiRect& panel = window.panel.rect;
     ASSERT_GT(panel.width, 0.0f) << "no panel laid out";
@@ -200,6 +217,21 @@ inline void ExpectWindowShows(const platform::render::Image& image, const SeenWi
         const float size = label.fontSize * std::min(shape.size.x / 1920.0f, shape.size.y / 1080.0f);
         const float glyphs = Coverage(image, label.rect, label.colour) * label.rect.width * label.rect.height;
         EXPECT_GT(glyphs, 0.1f * size * size) << label.path << " \"" << label.text << "\" is not drawn";
+        // A button's label (one filling its button's image) leaves room at the button's sides;
+        // its middle rows only, clear of the rounded corners and the edge's smoothing.
+        const bool onButton = std::any_of(window.parts.begin(), window.parts.end(), [&](const SeenPart& p) {
+            return p.kind == platform::UiElementKind::Image && p.rect.x == label.rect.x && p.rect.y == label.rect.y &&
+                   p.rect.width == label.rect.width && p.rect.height == label.rect.height;
+        });
+        if (label.centred && onButton) {
+            const platform::UiRect middle{label.rect.x + 3.0f, label.rect.y + 0.3f * label.rect.height,
+                                          label.rect.width - 6.0f, 0.4f * label.rect.height};
+            const auto [first, last] = ColumnsShowing(image, middle, label.colour);
+            const float margin = 0.05f * label.rect.width;
+            EXPECT_TRUE(static_cast<float>(first) >= label.rect.x + margin &&
+                        static_cast<float>(last) <= label.rect.x + label.rect.width - margin)
+                << label.path << " \"" << label.text << "\" runs to the sides of its button";
+        }
         const glm::vec3 behind = CommonColour(image, label.rect);
         EXPECT_GE(Contrast(label.colour / 255.0f, behind / 255.0f), NeededContrast(label.fontSize, label.bold))
             << label.path << " \"" << label.text << "\" on " << behind.r << "," << behind.g << "," << behind.b;
