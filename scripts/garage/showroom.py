@@ -3,14 +3,13 @@
 
 A dark showroom: a glossy floor that mirrors the room, a black lacquered turntable that mirrors
 the car on show (PlanarReflection images under "mirror" floors), a backdrop with a cove light,
-light panels on the walls and the ceiling, two softboxes beside the turntable and a ring of
-light round it. Everything but the turntable is static, and every part is a box or a cylinder,
+light panels on the walls and the ceiling and a ring of light round the turntable. Nothing stands
+within the camera's orbit (8 m round the car). Everything but the turntable is static, and every part is a box or a cylinder,
 so the whole set costs a few draw calls.
 
-The backdrop stays dark and plain behind the car's name and the carousel's dots (wall heights
-2 to 4.4 m within 4.5 m of the middle, as the default camera sees it; the side walls' panels
-stay below 3 m, where the side view sees the labels), so the labels drawn
-straight over the set stay readable.
+The backdrop stays dark and plain behind the car's name and the carousel's dots, and no wall
+light reaches above LIGHT_TOP, so the labels drawn straight over the set stay readable from every
+angle of the camera.
 
 Rewrites only the Showroom group's lines; running it again leaves the file unchanged.
 Usage: scripts/garage/showroom.py
@@ -29,6 +28,10 @@ WALL = "#262b35"
 BACKDROP = "#363d4c"
 LIGHT = "#dfeaff"       # light panels: their glow does the work, the colour is for the sun-lit face
 GLOW = [0.78, 0.86, 1.0, 1]
+WALL_GLOW = [0.3, 0.36, 0.48, 1]
+# No light on the walls reaches above this, so none comes behind the car's name or the dots from
+# any angle the garage's camera orbits to (it circles 0.85 m up at 5.5 to 8 m, -5 to 50 degrees).
+LIGHT_TOP = 2.0
 COVE = [0.35, 0.62, 1.0, 1]
 
 
@@ -45,8 +48,13 @@ def box(name, position, size, color, emissive=None, shadows=False, gloss=None):
     return {"name": name, "position": position, "components": [renderer]}
 
 
-def light_panel(name, position, size):
-    return box(name, position, size, LIGHT, GLOW)
+def light_panel(name, position, size, glow=GLOW):
+    return box(name, position, size, LIGHT, glow)
+
+
+def wall_panel(name, position, size):
+    """A soft light on a wall: dim enough that the white labels drawn over it stay readable."""
+    return box(name, position, size, "#2c3340", WALL_GLOW)
 
 
 def room():
@@ -62,26 +70,15 @@ def room():
         box("Cove", [0, 1.93, 8.6], [15, 0.06, 0.08], "#9ec9ff", COVE),
         box("Skirting", [0, 0.05, 8.52], [15, 0.1, 0.06], "#9ec9ff", COVE),
     ]
-    # Tall light panels on the back wall, clear of the labels in the middle.
+    # Light panels on the back wall and down the side walls, no higher than LIGHT_TOP.
     for i, x in enumerate([-8.4, -5.4, 5.4, 8.4]):
-        parts.append(light_panel(f"WallPanel{i}", [x, 2.3, 8.82], [0.5, 3.8, 0.06]))
-    # Wall washers down the side walls.
+        parts.append(wall_panel(f"WallPanel{i}", [x, LIGHT_TOP / 2 + 0.15, 8.82], [0.5, LIGHT_TOP - 0.3, 0.06]))
     for i, z in enumerate([-2, 2.5, 7]):
-        parts.append(light_panel(f"SidePanelLeft{i}", [-10.82, 1.7, z], [0.06, 2.4, 0.4]))
-        parts.append(light_panel(f"SidePanelRight{i}", [10.82, 1.7, z], [0.06, 2.4, 0.4]))
+        for side, x in (("Left", -10.82), ("Right", 10.82)):
+            parts.append(wall_panel(f"SidePanel{side}{i}", [x, LIGHT_TOP / 2 + 0.15, z], [0.06, LIGHT_TOP - 0.3, 0.4]))
     # Ceiling panels over the turntable, which the floor mirrors in the top view.
     for i, (x, z) in enumerate([(x, z) for z in (-3, 1, 5) for x in (-4.5, 0, 4.5)]):
-        parts.append(light_panel(f"CeilingPanel{i}", [x, 7.88, z], [2.8, 0.04, 1.2]))
-    # Softboxes on stands either side of the turntable, turned towards the car.
-    for side, x in (("Left", -3.9), ("Right", 3.9)):
-        turn = -60 if x < 0 else 60
-        stand = {"name": f"Softbox{side}", "position": [x, 0, 3.6], "rotation": [0, turn, 0], "children": [
-            box("Pole", [0, 0.85, 0.12], [0.06, 1.7, 0.06], "#2b2f36"),
-            box("Foot", [0, 0.03, 0.12], [0.7, 0.06, 0.7], "#2b2f36"),
-            box("Housing", [0, 1.9, 0.06], [1.0, 1.4, 0.12], "#20242b"),
-            box("Diffuser", [0, 1.9, -0.01], [0.88, 1.28, 0.02], "#c9d3e3", [0.45, 0.5, 0.58, 1]),
-        ]}
-        parts.append(stand)
+        parts.append(wall_panel(f"CeilingPanel{i}", [x, 7.88, z], [2.8, 0.04, 1.2]))
     parts.append(ring(3.3, 72))
     return {"name": "ShowroomRoom", "children": parts}
 
