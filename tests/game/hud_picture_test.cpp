@@ -11,17 +11,18 @@ const std::vector<std::string> kPrefs = {"CurrentScene=text:Levels", "LevelID=in
 
 TEST(PictureHud, OnScreenControlsShowWhereTheLayoutPutsThemAtEveryShape) {
     const std::string controls = "/DrivingControls/";
+    // The same run in-process, after the scene's opening fade: where the layout puts each control
+    // (the game plays the same at every shape).
+    test::HeadlessGame game({.scene = "City", .setPrefs = kPrefs});
+    game.RunSeconds(0.8);
     for (const test::ScreenShape& shape : test::kScreenShapes) {
         SCOPED_TRACE(shape.name);
-        // After the scene's opening fade.
         std::vector<std::string> args{"--scene", "City", "--seconds", "0.9"};
         for (const std::string& p : kPrefs) args.insert(args.end(), {"--set-pref", p});
         const auto shots = test::Shoot(shape, args, {0.8}, "");
         if (shots.size() != 1) GTEST_SKIP() << "no GL context on this machine";
 
-        test::HeadlessGame game({.scene = "City", .setPrefs = kPrefs});
         game.engine().app().SetSafeInsets(shape.insets);
-        game.RunSeconds(0.8);
         const auto seen = test::SeenImages(game.scene(), shape.size);
         for (const char* control : {"Arrows/Left", "Arrows/Right", "Pedals/Gas", "Pedals/Brake", "Pedals/Handbrake",
                                     "PauseButton", "CameraButton", "FlipButton", "Status"})

@@ -17,26 +17,31 @@ const char* const kScript =
 // of race, levels.
 const std::vector<double> kTimes = {0.4, 0.9, 1.4, 1.9};
 
-// The same run in-process: where each object's image lies, and in what colour, at each step.
-std::vector<std::map<std::string, test::SeenImage>> Layouts(const test::ScreenShape& shape) {
+// The same run in-process: where each object's image lies, and in what colour, at each step and
+// each shape (the game plays the same at every shape).
+std::vector<std::vector<std::map<std::string, test::SeenImage>>> Layouts() {
     test::HeadlessGame game({.scene = "Garage", .input = kScript});
-    game.engine().app().SetSafeInsets(shape.insets);
-    std::vector<std::map<std::string, test::SeenImage>> steps;
+    std::vector<std::vector<std::map<std::string, test::SeenImage>>> shapes(std::size(test::kScreenShapes));
     double now = 0.0;
     for (double t : kTimes) {
         game.RunSeconds(t - now);
         now = t;
-        steps.push_back(test::SeenImages(game.scene(), shape.size));
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            game.engine().app().SetSafeInsets(test::kScreenShapes[i].insets);
+            shapes[i].push_back(test::SeenImages(game.scene(), test::kScreenShapes[i].size));
+        }
     }
-    return steps;
+    return shapes;
 }
 
 TEST(PictureGarage, OwnedAndLockedCarsAndTheWindowsShowWhereTheLayoutPutsThemAtEveryShape) {
-    for (const test::ScreenShape& shape : test::kScreenShapes) {
+    const auto layouts = Layouts();
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        const test::ScreenShape& shape = test::kScreenShapes[i];
         SCOPED_TRACE(shape.name);
         const auto shots = test::Shoot(shape, {"--scene", "Garage", "--seconds", "2.0"}, kTimes, kScript);
         if (shots.size() != kTimes.size()) GTEST_SKIP() << "no GL context on this machine";
-        const auto s = Layouts(shape);
+        const auto& s = layouts[i];
         using test::Shows;
 
         // Car 0 is owned: the play button shows and the lock does not.
