@@ -273,9 +273,10 @@ void Host::PrintMemory(std::ostream& out) const {
     if (const auto process = ReadProcessMemory()) {
         std::snprintf(line, sizeof line,
                       "memory: resident_mib=%.1f gl_driver_mib=%.1f own_mib=%.1f heap_mib=%.1f anonymous_mib=%.1f "
-                      "files_mib=%.1f malloc_in_use_mib=%.1f\n",
+                      "files_mib=%.1f malloc_in_use_mib=%.1f malloc_free_mib=%.1f\n",
                       mib(process->resident), mib(process->glDriver), mib(process->own()), mib(process->heap),
-                      mib(process->anonymous), mib(process->files), mib(process->mallocInUse));
+                      mib(process->anonymous), mib(process->files), mib(process->mallocInUse),
+                      mib(process->mallocFree));
         out << line;
     }
     const RenderSystem::MemoryUse render = _parts->engine.subsystem<RenderSystem>()->memory();

@@ -51,6 +51,7 @@ std::optional<ProcessMemory> ReadProcessMemory() {
     }
     const struct mallinfo2 info = mallinfo2();
     memory.mallocInUse = info.uordblks + info.hblkhd;
+    memory.mallocFree = info.fordblks;
     return memory;
 }
 

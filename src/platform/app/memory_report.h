@@ -16,6 +16,7 @@ struct ProcessMemory {
     std::size_t anonymous = 0;
     std::size_t files = 0;
     std::size_t mallocInUse = 0;  // what malloc has handed out and not got back, heap or not
+    std::size_t mallocFree = 0;   // what malloc holds for reuse (resident or given back already)
     std::size_t own() const { return resident - glDriver; }
 };
 
