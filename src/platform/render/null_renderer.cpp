@@ -33,7 +33,9 @@ Image NullRenderer::ReadPixels() const {
 
 Stats NullRenderer::LastFrameStats() const { return _stats; }
 
-TextureId NullRenderer::CreateTexture(glm::ivec2 size, bool /*linear*/) { return _registry.AddTexture(size); }
+TextureId NullRenderer::CreateTexture(glm::ivec2 size, bool /*linear*/, Texels /*texels*/) {
+    return _registry.AddTexture(size);
+}
 
 void NullRenderer::UpdateTexture(TextureId /*texture*/, glm::ivec2 /*at*/, const Image& /*image*/) {}
 

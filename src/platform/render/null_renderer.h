@@ -17,7 +17,7 @@ public:
     void ReleaseMesh(MeshId mesh) override;
     TextureId UploadTexture(const Image& image, bool linear, bool mipmaps) override;
     void ReleaseTexture(TextureId texture) override;
-    TextureId CreateTexture(glm::ivec2 size, bool linear) override;
+    TextureId CreateTexture(glm::ivec2 size, bool linear, Texels texels) override;
     void UpdateTexture(TextureId texture, glm::ivec2 at, const Image& image) override;
     void ResizeTexture(TextureId texture, glm::ivec2 size) override;
 

@@ -196,6 +196,10 @@ struct Stats {
     int shadowCulled = 0;
 };
 
+// What a texture keeps per pixel. GreyAlpha keeps an image's red and alpha, and draws as
+// (red, red, red, alpha): half the memory for pictures that are white or grey.
+enum class Texels { Rgba, GreyAlpha };
+
 // What a device holds for the caller, in bytes.
 struct DeviceMemory {
     std::size_t textures = 0;  // mipmaps included
@@ -215,7 +219,7 @@ public:
     virtual void ReleaseTexture(TextureId texture) = 0;
     // A texture of `size` for UpdateTexture to fill, clamped at its edges; what nothing has
     // written yet is undefined (transparent black on most devices).
-    virtual TextureId CreateTexture(glm::ivec2 size, bool linear) = 0;
+    virtual TextureId CreateTexture(glm::ivec2 size, bool linear, Texels texels) = 0;
     // Writes `image` into the texture with its top-left pixel at `at` (rows top to bottom);
     // an image that does not fit or is not well formed is ignored.
     virtual void UpdateTexture(TextureId texture, glm::ivec2 at, const Image& image) = 0;

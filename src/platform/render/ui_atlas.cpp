@@ -74,7 +74,7 @@ UiAtlas::Synced UiAtlas::Sync(Renderer& renderer) {
     // Powers of two keep v exact when scaled.
     const int height = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(Bottom(), kMinHeight))));
     if (!_texture) {
-        _texture = renderer.CreateTexture({kSize, height}, true);
+        _texture = renderer.CreateTexture({kSize, height}, true, Texels::GreyAlpha);
         _height = height;
     } else if (height > _height) {
         renderer.ResizeTexture(_texture, {kSize, height});

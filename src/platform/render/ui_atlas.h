@@ -2,7 +2,9 @@
 // One texture for the whole UI: code-drawn sprites, the font atlases and a white
 // patch for plain colours share it, so a screen of buttons and labels draws in a
 // handful of batches instead of one per texture change. The texture is as tall as its
-// entries need (a power of two, up to kSize) and grows on the device when more arrive.
+// entries need (a power of two, up to kSize) and grows on the device when more arrive. Its
+// entries are white shapes and glyphs, their coverage in alpha, so it keeps grey and alpha
+// only (a PNG sprite keeps its red as grey).
 #include <map>
 #include <optional>
 #include <string>

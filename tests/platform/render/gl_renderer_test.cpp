@@ -499,29 +499,33 @@ TEST_P(GlRendererTest, UiAtlasGrowsOnTheDeviceAndKeepsWhatItHeld) {
     const auto filled = [](int width, int height, glm::u8vec4 colour) {
         return Solid(width, height, std::vector<glm::u8vec4>(static_cast<std::size_t>(width) * height, colour));
     };
-    const UiAtlas::Region* red = atlas.Add("red", filled(40, 40, {255, 0, 0, 255}), {40, 40});
+    // Grey and alpha, two bytes a pixel.
+    const UiAtlas::Region* opaque = atlas.Add("opaque", filled(40, 40, {255, 255, 255, 255}), {40, 40});
     const UiAtlas::Synced small = atlas.Sync(renderer());
-    EXPECT_EQ(renderer().Memory().textures, std::size_t{UiAtlas::kSize} * 64 * 4);
+    EXPECT_EQ(renderer().Memory().textures, std::size_t{UiAtlas::kSize} * 64 * 2);
     // Taller than the texture so far: it grows to the next power of two, under the same id.
-    const UiAtlas::Region* green = atlas.Add("green", filled(1500, 300, {0, 255, 0, 255}), {1500, 300});
+    const UiAtlas::Region* half = atlas.Add("half", filled(1500, 300, {128, 0, 0, 128}), {1500, 300});
     const UiAtlas::Synced grown = atlas.Sync(renderer());
     EXPECT_EQ(grown.texture, small.texture);
     EXPECT_EQ(grown.vScale, static_cast<float>(UiAtlas::kSize) / 512.0f);
-    EXPECT_EQ(renderer().Memory().textures, std::size_t{UiAtlas::kSize} * 512 * 4);
+    EXPECT_EQ(renderer().Memory().textures, std::size_t{UiAtlas::kSize} * 512 * 2);
 
     Frame frame;
     frame.size = kSize;
-    frame.cameras.push_back(Camera{});
+    Camera black;
+    black.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    frame.cameras.push_back(black);
     const auto quad = [&](Rect at, const UiAtlas::Region* region) {
         Rect uv = region->uv;
         uv.y *= grown.vScale;
         uv.height *= grown.vScale;
         return UiQuad{.rect = at, .texture = grown.texture, .uv = uv};
     };
-    frame.ui = {quad({10, 10, 60, 60}, red), quad({100, 10, 60, 60}, green)};
+    frame.ui = {quad({10, 10, 60, 60}, opaque), quad({100, 10, 60, 60}, half)};
     const Image image = Draw(frame, "ui_atlas_grown");
-    EXPECT_LT(glm::distance(PixelAt(image, {40, 40}), glm::vec3(255, 0, 0)), 3.0f);
-    EXPECT_LT(glm::distance(PixelAt(image, {130, 40}), glm::vec3(0, 255, 0)), 3.0f);
+    EXPECT_LT(glm::distance(PixelAt(image, {40, 40}), glm::vec3(255)), 3.0f);
+    // Half-covered grey over the black clear: its red read as grey, then blended by its alpha.
+    EXPECT_LT(glm::distance(PixelAt(image, {130, 40}), glm::vec3(64)), 3.0f);
 }
 
 // A frame that uses everything, on two cameras.

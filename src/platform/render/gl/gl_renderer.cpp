@@ -64,7 +64,23 @@ struct GlTexture {
     bool mipmaps = false;
     glm::ivec2 size{1};
     std::size_t bytes = 0;
+    Texels texels = Texels::Rgba;
 };
+
+// Storage for CreateTexture's textures; the bound texture gets its size and read-back swizzle.
+std::size_t AllocateTexels(glm::ivec2 size, Texels texels) {
+    const bool grey = texels == Texels::GreyAlpha;
+    glTexImage2D(GL_TEXTURE_2D, 0, grey ? GL_RG8 : GL_RGBA8, size.x, size.y, 0, grey ? GL_RG : GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (grey) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_GREEN);
+    }
+    return static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * (grey ? 2 : 4);
+}
 
 InstanceRecord Record(const MeshInstance& instance) {
     const Material& m = instance.material;
@@ -251,14 +267,12 @@ public:
         return id;
     }
 
-    TextureId CreateTexture(glm::ivec2 size, bool linear) {
+    TextureId CreateTexture(glm::ivec2 size, bool linear, Texels texels) {
         size = glm::max(size, glm::ivec2(1));
         const TextureId id = _registry.AddTexture(size);
-        GlTexture texture{gl::Texture(), linear, false, size};
+        GlTexture texture{gl::Texture(), linear, false, size, 0, texels};
         glBindTexture(GL_TEXTURE_2D, texture.texture.Name());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        texture.bytes = static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4;
+        texture.bytes = AllocateTexels(size, texels);
         _memory.textures += texture.bytes;
         _textures.emplace(id.value, std::move(texture));
         return id;
@@ -270,8 +284,18 @@ public:
             at.x + image.width > it->second.size.x || at.y + image.height > it->second.size.y)
             return;
         glBindTexture(GL_TEXTURE_2D, it->second.texture.Name());
-        glTexSubImage2D(GL_TEXTURE_2D, 0, at.x, at.y, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                        image.rgba.data());
+        if (it->second.texels == Texels::Rgba) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, at.x, at.y, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                            image.rgba.data());
+            return;
+        }
+        std::vector<std::uint8_t> greyAlpha(image.rgba.size() / 2);
+        for (std::size_t p = 0; p < greyAlpha.size() / 2; ++p) {
+            greyAlpha[p * 2] = image.rgba[p * 4];
+            greyAlpha[p * 2 + 1] = image.rgba[p * 4 + 3];
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, at.x, at.y, image.width, image.height, GL_RG, GL_UNSIGNED_BYTE,
+                        greyAlpha.data());
     }
 
     void ResizeTexture(TextureId id, glm::ivec2 size) {
@@ -281,8 +305,7 @@ public:
         GlTexture& texture = it->second;
         gl::Texture resized;
         glBindTexture(GL_TEXTURE_2D, resized.Name());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        const std::size_t bytes = AllocateTexels(size, texture.texels);
         // The old pixels are read through a framebuffer: no copy of them in our memory.
         const glm::ivec2 kept = glm::min(size, texture.size);
         gl::Framebuffer source;
@@ -294,7 +317,7 @@ public:
         texture.texture = std::move(resized);
         texture.mipmaps = false;
         texture.size = size;
-        texture.bytes = static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 4;
+        texture.bytes = bytes;
         _memory.textures += texture.bytes;
         _registry.ResizeTexture(id, size);
     }
@@ -746,7 +769,9 @@ void GlRenderer::ReleaseTexture(TextureId texture) { _impl->ReleaseTexture(textu
 void GlRenderer::Render(const Frame& frame) { _impl->Render(frame); }
 Image GlRenderer::ReadPixels() const { return _impl->ReadPixels(); }
 Stats GlRenderer::LastFrameStats() const { return _impl->LastStats(); }
-TextureId GlRenderer::CreateTexture(glm::ivec2 size, bool linear) { return _impl->CreateTexture(size, linear); }
+TextureId GlRenderer::CreateTexture(glm::ivec2 size, bool linear, Texels texels) {
+    return _impl->CreateTexture(size, linear, texels);
+}
 void GlRenderer::UpdateTexture(TextureId texture, glm::ivec2 at, const Image& image) {
     _impl->UpdateTexture(texture, at, image);
 }
