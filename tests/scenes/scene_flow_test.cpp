@@ -55,6 +55,27 @@ TEST(Boot, SwitchesToTheGarageAfterTwoSecondsOfGameTimeWithTheTransition) {
     EXPECT_FALSE(game.prefs().HasKey("IsFirstLaunch"));
 }
 
+// A window skips drawing the frame at whose end the scene is replaced; this says which one.
+TEST(SceneSwitch, IsDueOnlyInTheFrameAtWhoseEndItHappens) {
+    test::HeadlessGame game;
+    platform::Engine& engine = game.engine();
+    EXPECT_FALSE(engine.sceneSwitchDue());
+    const auto load = engine.LoadSceneAsync("Garage");
+    load->SetAllowSceneActivation(false);
+    EXPECT_FALSE(engine.sceneSwitchDue()) << "held back";
+    game.RunFrames(2);
+    EXPECT_EQ(game.sceneName(), "Boot");
+    load->SetAllowSceneActivation(true);
+    EXPECT_TRUE(engine.sceneSwitchDue());
+    game.RunFrames(1);
+    EXPECT_EQ(game.sceneName(), "Garage");
+    EXPECT_FALSE(engine.sceneSwitchDue());
+    engine.LoadScene("Boot");
+    EXPECT_TRUE(engine.sceneSwitchDue()) << "at once";
+    game.RunFrames(1);
+    EXPECT_FALSE(engine.sceneSwitchDue());
+}
+
 TEST(Boot, WaitsWhileTheTimeScaleIsZero) {
     test::HeadlessGame game({.input = "0 timescale 0\n5 timescale 1\n"});
     game.RunSeconds(6.9);

@@ -516,7 +516,11 @@ void RenderSystem::Draw() {
     // Once the first frame is on screen: the shader variants a 3D scene needs are built in
     // frames of the splash rather than in the first frame of the garage.
     if (_window && _shownScene && _warmingUp) _warmingUp = _renderer->WarmUp();
-    if (_window || _countDraws || !_screenshots.empty()) {
+    // A frame whose scene is replaced at its end would be on screen for no time: a window skips
+    // it, and the next frame, the new scene's first, comes that much sooner. Runs that take
+    // pictures draw every frame.
+    const bool replaced = _window && _screenshots.empty() && _engine->sceneSwitchDue();
+    if (!replaced && (_window || _countDraws || !_screenshots.empty())) {
         _frame.size = glm::ivec2(_drawableSize);
         _frame.ui.clear();
         if (scene) {

@@ -103,6 +103,8 @@ public:
     std::shared_ptr<SceneLoad> LoadSceneAsync(const std::string& name);
     // Loads and activates before the first frame (start-up, tests); false when it failed.
     bool LoadFirstScene(const std::string& name);
+    // Whether another scene replaces the active one at the end of this frame.
+    bool sceneSwitchDue() const { return _pendingImmediate || (_pendingLoad && _pendingLoad->_allow); }
     // Builds a scene file without running it; problems go to `errors`.
     std::unique_ptr<Scene> BuildScene(const std::string& name, std::vector<std::string>& errors);
     // A live UI scene that scene switches leave alone, drawn above the active scene (an ad
