@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/matrix.hpp>
 #include <nlohmann/json.hpp>
 
 #include "bench_engine.h"
@@ -237,12 +238,15 @@ void BM_CityFrame(benchmark::State& state) {
 
 namespace gl = platform::render::gl;
 
-// The plainest culling: every static instance's bounding sphere against the view.
-void CullEachObject(const gl::FramePlan& plan, const gl::Frustum& planes, gl::InstanceBatches& out) {
+// The plainest culling: every static instance's range of distances and bounding sphere against
+// the view (ranges: per place in plan.staticOpaque.instances).
+void CullEachObject(const gl::FramePlan& plan, const gl::Frustum& planes, const glm::vec3& eye,
+                    const std::vector<gl::LodRange>& ranges, gl::InstanceBatches& out) {
     for (const gl::Batch& b : plan.staticOpaque.batches) {
         const auto first = static_cast<std::uint32_t>(out.instances.size());
         for (std::uint32_t k = b.first; k < b.first + b.count; ++k)
-            if (gl::InView(planes, plan.bounds[plan.staticOpaque.instances[k]])) out.instances.push_back(plan.staticOpaque.instances[k]);
+            if (ranges[k].Holds(eye) && gl::InView(planes, plan.bounds[plan.staticOpaque.instances[k]]))
+                out.instances.push_back(plan.staticOpaque.instances[k]);
         if (const auto count = static_cast<std::uint32_t>(out.instances.size()) - first)
             out.batches.push_back(gl::Batch{b.mesh, b.texture, first, count});
     }
@@ -256,14 +260,18 @@ void BM_StaticCulling(benchmark::State& state) {
     const gl::FramePlan& plan = run.plan();
     const gl::CameraPlan& camera = plan.cameras.front();
     const gl::Frustum planes = gl::FrustumPlanes(camera.projection * camera.view);
+    const glm::vec3 eye(glm::inverse(camera.view)[3]);
+    std::vector<gl::LodRange> ranges(plan.staticOpaque.instances.size());
+    for (std::size_t m = 0; m < plan.staticCells.members.size(); ++m)
+        ranges[plan.staticCells.members[m]] = plan.staticCells.ranges[m];
     std::vector<std::uint64_t> marks;
     gl::InstanceBatches out, each;
     const bool byCell = state.range(2) != 0;
     const auto cull = [&](bool cells, gl::InstanceBatches& list) {
         list.instances.clear();
         list.batches.clear();
-        if (cells) gl::CullStatic(plan, planes, marks, list);
-        else CullEachObject(plan, planes, list);
+        if (cells) gl::CullStatic(plan, planes, eye, marks, list);
+        else CullEachObject(plan, planes, eye, ranges, list);
     };
     cull(true, out);
     cull(false, each);

@@ -12,6 +12,10 @@ the code turns them into meshes:
   NAME_lights.gltf  primitive 0 the headlights, primitive 1 the tail lights
   NAME_wheel.gltf   primitive 0 the tyre, primitive 1 the rim (the same on both faces)
 
+and each again as NAME_PART_far.gltf: the same silhouette and primitives (material slots) in a
+few hundred triangles for the whole car, drawn for cars seen from afar (coarser sections and
+arches, plain wheels: a six-sided tyre round a flat rim).
+
 Models are placed in the car's own space: origin on the ground under the car's centre, +Z to
 the front, +X to the right (the templates' objects sit at the origin of the car). Only the
 standard library is used; the files are plain text with the buffer embedded.
@@ -246,23 +250,24 @@ def body_top(car, z):
     return car["belt"]
 
 
-def section_zs(car):
+def section_zs(car, far=False):
     half = car["length"] / 2
     radius, _, _, axle = car["wheel"]
     arch = radius + 0.07
     zs = {round(-half + 0.001, 4), round(half - 0.001, 4)}
     step = car["length"] / 18
     z = -half
-    while z < half:
+    while z < half and not far:
         zs.add(round(z, 4))
         z += step
+    arch_steps = 3 if far else 10
     for wz in (-axle, axle):  # dense through the arches so they read round
-        for k in range(11):
-            zs.add(round(wz - arch + 2 * arch * k / 10, 4))
+        for k in range(arch_steps + 1):
+            zs.add(round(wz - arch + 2 * arch * k / arch_steps, 4))
     for g in car["glass"]:
         zs.add(round(g, 4))
     # rounded nose and tail: the last few centimetres pull in
-    for e in (0.05, 0.14):
+    for e in () if far else (0.05, 0.14):
         zs.add(round(half - e, 4))
         zs.add(round(-half + e, 4))
     return sorted(z for z in zs if -half <= z <= half)
@@ -280,14 +285,14 @@ def half_width(car):
     return max(car["width"] / 2, track + tyre_width / 2 + 0.03)
 
 
-def shell(car):
+def shell(car, far=False):
     sections = []
     hw = half_width(car)
-    for z in section_zs(car):
+    for z in section_zs(car, far):
         pull = end_pull(car, z)
         bottom = body_bottom(car, z)
         top = body_top(car, z) - pull * 0.5
-        sections.append((z, rounded_section(hw - pull, bottom, top, 0.16, 0.05)))
+        sections.append((z, rounded_section(hw - pull, bottom, top, 0.16, 0.05, 1 if far else 3)))
     return loft(sections)
 
 
@@ -301,13 +306,16 @@ def glass_height(car, z):
     return roof
 
 
-def glasshouse_sections(car, grow=0.0):
+def glasshouse_sections(car, grow=0.0, far=False):
     g0, g1, g2, g3 = car["glass"]
     hw = car["width"] / 2 - 0.06
-    zs = [g0, g0 + (g1 - g0) * 0.5, g1]
     span = g2 - g1
-    zs += [g1 + span * k / 4 for k in range(1, 4)]
-    zs += [g2, g2 + (g3 - g2) * 0.5, g3]
+    if far:
+        zs = [g0, g1, g1 + span * 0.5, g2, g3]
+    else:
+        zs = [g0, g0 + (g1 - g0) * 0.5, g1]
+        zs += [g1 + span * k / 4 for k in range(1, 4)]
+        zs += [g2, g2 + (g3 - g2) * 0.5, g3]
     sections = []
     for z in zs:
         top = max(glass_height(car, z), car["belt"] + 0.04) + grow
@@ -315,17 +323,17 @@ def glasshouse_sections(car, grow=0.0):
         height = top - bottom
         roof_hw = hw - 0.16 - height * 0.12
         # A trapezoid with rounded top corners: the sides lean in (tumblehome).
-        loop = rounded_section(hw + grow, bottom, top, 0.1, 0.0)
+        loop = rounded_section(hw + grow, bottom, top, 0.1, 0.0, 2 if far else 3)
         loop = [(x * (1.0 - (y - bottom) / max(height, 1e-3) * (1.0 - roof_hw / hw)), y) for x, y in loop]
         sections.append((z + (grow if z == zs[-1] else -grow if z == zs[0] else 0.0), loop))
     return sections
 
 
-def glasshouse(car):
-    return loft(glasshouse_sections(car))
+def glasshouse(car, far=False):
+    return loft(glasshouse_sections(car, far=far))
 
 
-def cabin(car):
+def cabin(car, far=False):
     """Painted roof skin over the flat part of the glasshouse, and the pillars."""
     g0, g1, g2, g3 = car["glass"]
     mesh = Mesh()
@@ -336,7 +344,7 @@ def cabin(car):
     roof_hw = hw - 0.16 - height * 0.12 + 0.015
     thickness = 0.05
     for z in (g1 - 0.04, g1 + (g2 - g1) * 0.5, g2 + 0.04):
-        loop = rounded_section(roof_hw, car["roof"] - thickness, car["roof"] + 0.018, 0.04, 0.0)
+        loop = rounded_section(roof_hw, car["roof"] - thickness, car["roof"] + 0.018, 0.04, 0.0, 1 if far else 3)
         sections.append((z, loop))
     mesh.extend(loft(sections))
     # Pillars: A at the windscreen, C at the rear screen, B in between, on both sides.
@@ -361,7 +369,7 @@ def cabin(car):
     return mesh
 
 
-def trim(car):
+def trim(car, far=False):
     mesh = Mesh()
     half = car["length"] / 2
     hw = car["width"] / 2
@@ -376,7 +384,7 @@ def trim(car):
     arch = radius + 0.07
     for side in (-1, 1):
         for wz in (-axle, axle):
-            segments = 8
+            segments = 1 if far else 8
             for k in range(segments):
                 a0 = math.pi * k / segments
                 a1 = math.pi * (k + 1) / segments
@@ -423,11 +431,17 @@ def lights(car):
     return head, tail
 
 
-def wheel(car):
+def wheel(car, far=False):
     radius, width, _, _ = car["wheel"]
     tyre = Mesh()
     w = width / 2
     rim_r = radius * 0.64
+    if far:
+        # Tread and sidewalls round a flat rim; the rim's square reaches past the tyre's opening
+        # into the rubber, so nothing shows through.
+        lathe_x([(-w, rim_r), (-w, radius), (w, radius), (w, rim_r)], 6, tyre, 1)
+        rim = box((0, 0, 0), (2 * w - 0.03, 2 * rim_r, 2 * rim_r))
+        return tyre, rim
     profile = [(-w + 0.01, rim_r), (-w, rim_r + 0.02), (-w, radius - 0.05), (-w + 0.02, radius - 0.01),
                (-w + 0.06, radius), (w - 0.06, radius), (w - 0.02, radius - 0.01), (w, radius - 0.05),
                (w, rim_r + 0.02), (w - 0.01, rim_r)]
@@ -514,26 +528,27 @@ def main():
     white = (1.0, 1.0, 1.0, 1.0)
     for car in CARS:
         name = car["name"]
-        head, tail = lights(car)
-        tyre, rim = wheel(car)
-        files = {
-            "shell": [(shell(car), white)],
-            "cabin": [(cabin(car), white)],
-            "glass": [(glasshouse(car), white)],
-            "trim": [(trim(car), TRIM)],
-            "lights": [(head, white), (tail, white)],
-            "wheel": [(tyre, white), (rim, CHROME)],
-        }
-        total = 0
-        for part, meshes in files.items():
-            for mesh, _ in meshes:
-                round_mesh(mesh)
-            count = sum(m.triangles() for m, _ in meshes)
-            total += count * (4 if part == "wheel" else 1)
-            write_gltf(os.path.join(out, "%s_%s.gltf" % (name, part)), meshes)
-        print("%-9s %5d triangles (four wheels counted)" % (name, total))
-        if total > 5000:
-            sys.exit("%s has more than 5,000 triangles" % name)
+        for far, suffix, budget in ((False, "", 5000), (True, "_far", 1000)):
+            head, tail = lights(car)
+            tyre, rim = wheel(car, far)
+            files = {
+                "shell": [(shell(car, far), white)],
+                "cabin": [(cabin(car, far), white)],
+                "glass": [(glasshouse(car, far), white)],
+                "trim": [(trim(car, far), TRIM)],
+                "lights": [(head, white), (tail, white)],
+                "wheel": [(tyre, white), (rim, CHROME)],
+            }
+            total = 0
+            for part, meshes in files.items():
+                for mesh, _ in meshes:
+                    round_mesh(mesh)
+                count = sum(m.triangles() for m, _ in meshes)
+                total += count * (4 if part == "wheel" else 1)
+                write_gltf(os.path.join(out, "%s_%s%s.gltf" % (name, part, suffix)), meshes)
+            print("%-13s %5d triangles (four wheels counted)" % (name + suffix, total))
+            if total > budget:
+                sys.exit("%s%s has more than %d triangles" % (name, suffix, budget))
 
 
 if __name__ == "__main__":

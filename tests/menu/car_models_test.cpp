@@ -1,5 +1,5 @@
-// The six cars' generated models as their templates use them: each loads, faces outwards,
-// stays within a phone's triangle budget, and hides its wheels under the body from above.
+// The six cars' generated models as their templates use them, near and far: each loads, faces
+// outwards, stays within a phone's triangle budget, and hides its wheels under the body from above.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +22,7 @@ using platform::render::MeshData;
 struct Placed {
     std::string object;
     std::string model;
+    std::string farModel;  // empty: none
     glm::vec3 position{0.0f};
 };
 
@@ -34,7 +35,7 @@ std::vector<Placed> Models(const nlohmann::json& root) {
             for (const auto& c : child.value("components", nlohmann::json::array()))
                 if (c["type"] == "MeshRenderer" && c["mesh"].is_string()) {
                     const auto p = child.value("position", std::vector<float>{0, 0, 0});
-                    out.push_back({child["name"], c["mesh"], {p[0], p[1], p[2]}});
+                    out.push_back({child["name"], c["mesh"], c.value("farMesh", ""), {p[0], p[1], p[2]}});
                 }
     }
     return out;
@@ -47,46 +48,77 @@ void Bounds(const MeshData& mesh, glm::vec3& lo, glm::vec3& hi) {
     }
 }
 
-TEST(CarModels, EveryCarIsAWellFormedLightModelThatCoversItsWheels) {
-    const std::filesystem::path cars = test::AssetsDir() / "templates/Prefabs/Cars";
-    int templates = 0;
-    for (const auto& file : std::filesystem::directory_iterator(cars)) {
-        ++templates;
-        SCOPED_TRACE(file.path().filename().string());
-        std::ifstream in(file.path());
-        const nlohmann::json root = nlohmann::json::parse(in)["object"];
-        const std::vector<Placed> placed = Models(root);
-        ASSERT_GE(placed.size(), 9u) << "shell, cabin, glass, trim, lights and four wheels";
-
-        std::size_t triangles = 0;
-        float bodyHalfWidth = 0.0f, wheelOuter = 0.0f;
-        for (const Placed& p : placed) {
-            std::string error;
-            const auto model = LoadGltf(test::AssetsDir() / p.model, error);
-            ASSERT_TRUE(model) << p.model << ": " << error;
-            glm::vec3 lo{1e9f}, hi{-1e9f};
-            for (const auto& part : model->parts) {
-                triangles += part.mesh.TriangleCount();
-                Bounds(part.mesh, lo, hi);
-                // Culling draws front faces only: a face turned inwards is a hole in the car.
-                for (std::size_t t = 0; t < part.mesh.indices.size(); t += 3) {
-                    const auto& v = part.mesh.vertices;
-                    const auto &a = v[part.mesh.indices[t]], &b = v[part.mesh.indices[t + 1]], &c = v[part.mesh.indices[t + 2]];
-                    const glm::vec3 face = platform::render::FrontNormal(a.position, b.position, c.position);
-                    if (glm::length(face) < 1e-7f) continue;
-                    ASSERT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0.0f) << p.model << " triangle " << t / 3;
-                }
-            }
-            if (p.object == "Shell") bodyHalfWidth = std::max(-lo.x, hi.x);
-            if (p.model.ends_with("_wheel.gltf")) {
-                wheelOuter = std::max(wheelOuter, std::abs(p.position.x) + hi.x);
-                EXPECT_NEAR(-lo.x, hi.x, 1e-3f) << "a wheel is the same on both faces";
+// One form of a car (the near models, or the far ones): each loads with `slots` parts (the near
+// model's count, when given), faces outwards, keeps its wheels under the body from above, and
+// stays within `budget` triangles.
+void CheckForm(const std::vector<Placed>& placed, bool far, std::size_t budget) {
+    std::size_t triangles = 0;
+    float bodyHalfWidth = 0.0f, wheelOuter = 0.0f;
+    for (const Placed& p : placed) {
+        const std::string& file = far ? p.farModel : p.model;
+        ASSERT_FALSE(file.empty()) << p.object << " has no far model";
+        std::string error;
+        const auto model = LoadGltf(test::AssetsDir() / file, error);
+        ASSERT_TRUE(model) << file << ": " << error;
+        if (far) {
+            const auto near = LoadGltf(test::AssetsDir() / p.model, error);
+            ASSERT_TRUE(near);
+            EXPECT_EQ(model->parts.size(), near->parts.size()) << file << ": its material slots are the near model's";
+        }
+        glm::vec3 lo{1e9f}, hi{-1e9f};
+        for (const auto& part : model->parts) {
+            triangles += part.mesh.TriangleCount();
+            Bounds(part.mesh, lo, hi);
+            // Culling draws front faces only: a face turned inwards is a hole in the car.
+            for (std::size_t t = 0; t < part.mesh.indices.size(); t += 3) {
+                const auto& v = part.mesh.vertices;
+                const auto &a = v[part.mesh.indices[t]], &b = v[part.mesh.indices[t + 1]], &c = v[part.mesh.indices[t + 2]];
+                const glm::vec3 face = platform::render::FrontNormal(a.position, b.position, c.position);
+                if (glm::length(face) < 1e-7f) continue;
+                ASSERT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0.0f) << file << " triangle " << t / 3;
             }
         }
-        EXPECT_LE(triangles, 5000u);
-        EXPECT_GT(bodyHalfWidth, wheelOuter) << "the wheels show past the body from above";
+        if (p.object == "Shell") bodyHalfWidth = std::max(-lo.x, hi.x);
+        if (file.find("_wheel") != std::string::npos) {
+            wheelOuter = std::max(wheelOuter, std::abs(p.position.x) + hi.x);
+            EXPECT_NEAR(-lo.x, hi.x, 1e-3f) << "a wheel is the same on both faces";
+        }
     }
-    EXPECT_EQ(templates, 6);
+    EXPECT_LE(triangles, budget);
+    EXPECT_GT(bodyHalfWidth, wheelOuter) << "the wheels show past the body from above";
+}
+
+TEST(CarModels, EveryCarIsAWellFormedLightModelThatCoversItsWheels) {
+    // The player's cars keep their full model; the city's parked cars and traffic also have a
+    // far one, a few hundred triangles.
+    struct Kind {
+        const char* folder;
+        const char* prefix;  // of the templates' names
+        bool far;
+        int templates;
+    };
+    const Kind kinds[] = {
+        {"templates/Prefabs/Cars", "", false, 6},
+        {"templates/Prefabs/City", "Parked", true, 4},
+        {"templates/Prefabs/City", "Traffic", true, 4},
+    };
+    for (const Kind& kind : kinds) {
+        int templates = 0;
+        for (const auto& file : std::filesystem::directory_iterator(test::AssetsDir() / kind.folder)) {
+            if (!file.path().filename().string().starts_with(kind.prefix)) continue;
+            ++templates;
+            SCOPED_TRACE(file.path().filename().string());
+            std::ifstream in(file.path());
+            const nlohmann::json root = nlohmann::json::parse(in)["object"];
+            const std::vector<Placed> placed = Models(root);
+            ASSERT_GE(placed.size(), 9u) << "shell, cabin, glass, trim, lights and four wheels";
+            CheckForm(placed, false, 5000);
+            if (kind.far) CheckForm(placed, true, 1000);
+            else
+                for (const Placed& p : placed) EXPECT_EQ(p.farModel, "") << p.object;
+        }
+        EXPECT_EQ(templates, kind.templates) << kind.folder << "/" << kind.prefix;
+    }
 }
 
 }  // namespace

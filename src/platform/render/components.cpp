@@ -20,6 +20,7 @@ void Material::Reflect(StructBuilder<Material>& type) {
 
 void Codec<MeshSource>::Read(const Json& v, MeshSource& out, ReadContext& ctx) {
     out = MeshSource{};
+    if (v.is_null()) return;
     if (v.is_string()) {
         const std::string model = v.get<std::string>();
         if (model.find("..") != std::string::npos || model.empty() || model.front() == '/')
@@ -58,7 +59,9 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& type) {
         .Field("materials", &MeshRenderer::materials)
         .Field("castShadows", &MeshRenderer::castShadows)
         .Field("receiveShadows", &MeshRenderer::receiveShadows)
-        .Field("isStatic", &MeshRenderer::isStatic);
+        .Field("isStatic", &MeshRenderer::isStatic)
+        .Field("farMesh", &MeshRenderer::farMesh)
+        .Field("farDistance", &MeshRenderer::farDistance);
 }
 
 void Light::Reflect(TypeBuilder<Light>& type) {

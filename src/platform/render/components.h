@@ -52,6 +52,10 @@ public:
     // Never moves: batched with its kind, and drawn from data gathered when it was enabled
     // (a move is still noticed; its mesh and materials are read again on re-enabling).
     bool isStatic = false;
+    // Seen from farDistance metres or more (from the object's origin), farMesh is drawn instead:
+    // a lighter model with the same material slots. 0 or no farMesh: always the mesh.
+    MeshSource farMesh;
+    float farDistance = 0.0f;
 
     // Slot `index`, or slot 0 for -1; null when out of range.
     Material* material(int index = 0);

@@ -268,7 +268,7 @@ void RenderSystem::Gather(const Scene& scene) {
         for (const auto& c : o.components()) {
             if (!c->enabled()) continue;
             if (auto* mesh = dynamic_cast<MeshRenderer*>(c.get()); mesh && !mesh->mesh.empty()) {
-                (mesh->isStatic ? _static : _dynamic).push_back({mesh, &Mesh(mesh->mesh)});
+                (mesh->isStatic ? _static : _dynamic).push_back(MakeDrawn(*mesh));
             } else if (const auto* light = dynamic_cast<const Light*>(c.get())) {
                 _lights.push_back(light);
             } else if (const auto* projector = dynamic_cast<const Projector*>(c.get())) {
@@ -320,33 +320,50 @@ void RenderSystem::GatherImages() {
                 for (const Drawn& drawn : *list)
                     if (under(&drawn.renderer->transform()))
                         (drawn.renderer->isStatic ? still : _images)
-                            .push_back({drawn.renderer, &Mesh(drawn.renderer->mesh, true), 0, {}, reflection});
+                            .push_back(MakeDrawn(*drawn.renderer, reflection));
         }
     }
     _static.insert(_static.end(), std::make_move_iterator(still.begin()), std::make_move_iterator(still.end()));
 }
 
+RenderSystem::Drawn RenderSystem::MakeDrawn(MeshRenderer& renderer, const PlanarReflection* mirror) {
+    const bool upsideDown = mirror != nullptr;
+    Drawn drawn{&renderer, &Mesh(renderer.mesh, upsideDown), 0, {}, mirror};
+    if (renderer.farDistance > 0.0f && !renderer.farMesh.empty()) drawn.farParts = &Mesh(renderer.farMesh, upsideDown);
+    return drawn;
+}
+
 // Appends the renderer's instances, or rewrites them in place for a static one already placed.
+// A far form's parts follow the near ones; each form draws on its own side of farDistance.
 void RenderSystem::AddInstances(Drawn& drawn) {
     const MeshRenderer& mesh = *drawn.renderer;
     const Mat4 world = mesh.transform().localToWorldMatrix();
-    const std::vector<ModelPart>& parts = *drawn.parts;
+    const std::vector<ModelPart>& near = *drawn.parts;
+    const std::size_t farCount = drawn.farParts ? drawn.farParts->size() : 0;
+    const Vec3 centre(drawn.mirror ? render::MirroredWorld(world, drawn.mirror->height())[3] : world[3]);
     std::size_t at = drawn.first;
     const bool inPlace = mesh.isStatic && at < _frame.staticCount;
-    drawn.textures.resize(parts.size());
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    drawn.textures.resize(near.size() + farCount);
+    for (std::size_t n = 0; n < near.size() + farCount; ++n) {
+        const bool far = n >= near.size();
+        const std::size_t i = far ? n - near.size() : n;
+        const ModelPart& part = far ? (*drawn.farParts)[i] : near[i];
         const Material* material = drawn.renderer->material(static_cast<int>(i));
         if (!material) material = drawn.renderer->material(0);
         if (!material) continue;
         // Looked up again only when the material's texture changed.
-        auto& [name, texture] = drawn.textures[i];
+        auto& [name, texture] = drawn.textures[n];
         if (name != material->texture || (!texture && !name.empty())) {
             name = material->texture;
             texture = name.empty() ? render::TextureId{} : SpriteTexture(name, {256, 256}).id;
         }
-        render::MeshInstance instance{parts[i].mesh, world * parts[i].transform, ToRender(*material, texture),
+        render::MeshInstance instance{part.mesh, world * part.transform, ToRender(*material, texture),
                                       mesh.castShadows, mesh.isStatic};
-        if (!mesh.mesh.model.empty()) instance.material.color *= parts[i].baseColor;
+        if (!(far ? mesh.farMesh : mesh.mesh).model.empty()) instance.material.color *= part.baseColor;
+        if (farCount > 0) {
+            instance.lodCentre = centre;
+            (far ? instance.lodFrom : instance.lodTo) = mesh.farDistance;
+        }
         if (drawn.mirror) {
             // An image below the floor: solid (the floor over it is what lets it through), tinted,
             // casting no shadow.

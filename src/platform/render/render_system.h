@@ -85,10 +85,13 @@ private:
         std::uint32_t first = 0;  // static ones: where its instances sit
         std::vector<std::pair<std::string, render::TextureId>> textures;  // per part, as last looked up
         const PlanarReflection* mirror = nullptr;  // set for its image in a glossy floor (parts upside down)
+        const std::vector<ModelPart>* farParts = nullptr;  // its far form, if it has one
     };
     // Walks the scene for what it draws: static instances go into the frame once.
     void Gather(const Scene& scene);
     void AddInstances(Drawn& drawn);
+    // The renderer's parts (upside down for a mirror image), and its far form's if it has one.
+    Drawn MakeDrawn(MeshRenderer& renderer, const PlanarReflection* mirror = nullptr);
     void BuildScene(const Scene& scene);
     void BuildUi(const std::vector<UiElement>& elements);
     void AddText(const UiElement& e);

@@ -13,6 +13,7 @@
 // - UI rects are in back-buffer pixels with (0, 0) at the top-left, y down (the drawable size:
 //   on a high-DPI screen that is Window::DrawableSize, not the window size).
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -118,6 +119,11 @@ struct MeshInstance {
     bool castsShadow = true;  // only opaque instances cast
     // Does not move between frames: batched apart from the instances that do.
     bool isStatic = false;
+    // Drawn (and cast) only for a camera at least lodFrom and less than lodTo metres from
+    // lodCentre: a model's near and far forms split the distances between them.
+    glm::vec3 lodCentre{0.0f};
+    float lodFrom = 0.0f;
+    float lodTo = std::numeric_limits<float>::infinity();
 };
 
 // A box that colours the surfaces inside it, looking down its local -Y (the neon under a car).

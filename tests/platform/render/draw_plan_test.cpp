@@ -1,7 +1,9 @@
 // Culling the static part by cell must leave out exactly what testing each instance does: the
-// same instances in the same batches and order, in the main pass and the shadow pass.
+// same instances in the same batches and order, in the main pass and the shadow pass. A model
+// with a far form draws, in both passes, the form its distance from each camera calls for.
 #include "platform/render/gl/draw_plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -103,6 +105,88 @@ TEST(StaticCells, LeaveOutExactlyWhatEachInstancesOwnTestDoes) {
         if (cell.count == 1) continue;
         EXPECT_LE(cell.high.x - cell.low.x, kCellSize * 2.0f);
         EXPECT_LE(cell.high.z - cell.low.z, kCellSize * 2.0f);
+    }
+}
+
+// Meshes of the instances a list draws, in order.
+std::vector<std::uint32_t> MeshesOf(const InstanceBatches& list) {
+    std::vector<std::uint32_t> out;
+    for (const Batch& b : list.batches) out.insert(out.end(), b.count, b.mesh.value);
+    return out;
+}
+
+TEST(LevelOfDetail, EachCameraDrawsTheFormItsDistanceCallsForInBothPasses) {
+    ResourceRegistry registry;
+    const MeshId full = registry.AddMesh(BuildShape(SphereShape{}));
+    const MeshId light = registry.AddMesh(BuildShape(BoxShape{glm::vec3(1.0f)}));
+    const MeshId ground = registry.AddMesh(BuildShape(PlaneShape{glm::vec2(1.0f)}));
+    constexpr float kSwitch = 30.0f;
+    // A car at the origin (its far form in the same place, from the same centre), an object
+    // without a far form beside it, and the ground under both.
+    const auto frameOf = [&](bool isStatic, std::vector<Camera> cameras) {
+        Frame frame;
+        frame.size = {640, 360};
+        frame.cameras = std::move(cameras);
+        const auto add = [&](MeshId mesh, glm::vec3 at, float from, float to) {
+            MeshInstance instance;
+            instance.mesh = mesh;
+            instance.world = glm::translate(glm::mat4(1.0f), at);
+            instance.isStatic = isStatic;
+            instance.lodCentre = glm::vec3(0.0f, 0.5f, 0.0f);  // the car's origin, not the part's
+            instance.lodFrom = from;
+            instance.lodTo = to;
+            frame.meshes.push_back(instance);
+        };
+        add(full, {0.0f, 1.0f, 0.0f}, 0.0f, kSwitch);
+        add(light, {0.0f, 1.0f, 0.0f}, kSwitch, INFINITY);
+        add(full, {3.0f, 1.0f, 0.0f}, 0.0f, INFINITY);
+        frame.meshes.push_back(MeshInstance{ground, glm::scale(glm::mat4(1.0f), glm::vec3(50.0f, 1.0f, 50.0f)), {}, false, isStatic});
+        if (isStatic) {
+            frame.staticVersion = 1;
+            frame.staticCount = static_cast<std::uint32_t>(frame.meshes.size());
+        }
+        return frame;
+    };
+    // From behind the car, looking at it: the distance is to the car's centre (0, 0.5, 0).
+    const auto from = [](float distance) { return Looking({0.0f, 0.5f, -distance}, 0.0f, 0.0f, 500.0f); };
+    struct Case {
+        const char* what;
+        float distance;
+        MeshId car;
+    };
+    const Case cases[] = {
+        {"chase distance", 6.0f, full},
+        {"just inside the switch", kSwitch - 0.01f, full},
+        {"at the switch", kSwitch, light},
+        {"far", 200.0f, light},
+    };
+    for (const bool isStatic : {true, false}) {
+        FramePlan plan;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (isStatic ? ", static" : ", moving"));
+            PlanFrame(frameOf(isStatic, {from(c.distance)}), registry, 1024, plan);
+            ASSERT_EQ(plan.cameras.size(), 1u);
+            const CameraPlan& camera = plan.cameras[0];
+            const std::vector<std::uint32_t> drawn = MeshesOf(isStatic ? camera.opaqueStatic : camera.opaqueDynamic);
+            const std::vector<std::uint32_t> expected = c.car == full
+                ? std::vector<std::uint32_t>{full.value, full.value, ground.value}
+                : std::vector<std::uint32_t>{full.value, light.value, ground.value};
+            EXPECT_EQ(drawn, expected);
+            // The ground casts no shadow; shadows reach 40 m from the camera, so a far car casts none.
+            if (c.distance < 40.0f) {
+                ASSERT_TRUE(camera.shadow);
+                EXPECT_EQ(MeshesOf(camera.shadowCasters), std::vector<std::uint32_t>(expected.begin(), expected.end() - 1));
+            }
+        }
+        // Two cameras in one frame: each draws its own form.
+        PlanFrame(frameOf(isStatic, {from(6.0f), from(100.0f)}), registry, 1024, plan);
+        ASSERT_EQ(plan.cameras.size(), 2u);
+        const auto car = [&](const CameraPlan& camera) {
+            const std::vector<std::uint32_t> drawn = MeshesOf(isStatic ? camera.opaqueStatic : camera.opaqueDynamic);
+            return std::count(drawn.begin(), drawn.end(), light.value);
+        };
+        EXPECT_EQ(car(plan.cameras[0]), 0);
+        EXPECT_EQ(car(plan.cameras[1]), 1);
     }
 }
 

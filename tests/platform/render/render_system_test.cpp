@@ -101,4 +101,36 @@ TEST(RenderSystem, HeadlessBuildsNoDrawListUnlessAsked) {
     EXPECT_EQ(stats.drawn, 0);
 }
 
+TEST(RenderSystem, ARendererSeenFromPastItsFarDistanceDrawsItsFarMesh) {
+    EmptyGame world(true);
+    // A sphere with a box as its far form, casting no shadow so that only the view draws it.
+    const auto car = [&](const char* name, bool isStatic) -> GameObject& {
+        GameObject& o = world.Box(name, isStatic);
+        auto& renderer = *o.GetComponent<MeshRenderer>();
+        renderer.mesh.desc = platform::render::SphereShape{};
+        renderer.farMesh.desc = platform::render::BoxShape{};
+        renderer.farDistance = 25.0f;
+        renderer.castShadows = false;
+        return o;
+    };
+    const std::int64_t empty = world.Frame().triangles;
+    const std::int64_t sphere = platform::render::BuildShape(platform::render::SphereShape{}).TriangleCount();
+    for (const bool isStatic : {true, false}) {
+        SCOPED_TRACE(isStatic ? "static" : "moving");
+        GameObject& o = car("Car", isStatic);
+        const auto expect = [&](float z, std::int64_t triangles, const char* what) {
+            o.transform().SetPosition({0, 1, z});  // the camera stands at (0, 1, -10)
+            const platform::render::Stats stats = world.Frame();
+            EXPECT_EQ(stats.triangles - empty, triangles) << what;
+            EXPECT_EQ(stats.drawn, 1) << what;
+        };
+        expect(0, sphere, "10 m away");
+        expect(14.9f, sphere, "just inside the far distance");
+        expect(15.0f, 12, "at it: the box");
+        expect(100, 12, "far off");
+        expect(5, sphere, "and back");
+        o.SetActive(false);
+    }
+}
+
 }  // namespace

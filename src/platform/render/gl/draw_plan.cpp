@@ -82,8 +82,8 @@ constexpr float kCellMargin = 0.05f;
 // `keep` accepts, testing only the members of the cells `touches` accepts (only their shadow
 // casters, if asked).
 template <class Touches, class Keep>
-void MarkStatic(const FramePlan& plan, std::vector<std::uint64_t>& marks, bool castersOnly, Touches&& touches,
-                Keep&& keep) {
+void MarkStatic(const FramePlan& plan, const glm::vec3& eye, std::vector<std::uint64_t>& marks, bool castersOnly,
+                Touches&& touches, Keep&& keep) {
     marks.assign(plan.staticOpaque.instances.size() / 64 + 1, 0);
     const StaticCells& grid = plan.staticCells;
     for (const StaticCell& cell : grid.cells) {
@@ -91,6 +91,7 @@ void MarkStatic(const FramePlan& plan, std::vector<std::uint64_t>& marks, bool c
         const std::uint32_t end = cell.first + (castersOnly ? cell.casters : cell.count);
         for (std::uint32_t m = cell.first; m < end; ++m) {
             const std::uint32_t k = grid.members[m];
+            if (cell.ranged && !grid.ranges[m].Holds(eye)) continue;
             if (keep(grid.spheres[m])) marks[k / 64] |= std::uint64_t{1} << (k % 64);
         }
     }
@@ -133,6 +134,7 @@ void BuildCells(const Frame& frame, FramePlan& plan) {
     grid.cells.clear();
     grid.members.clear();
     grid.spheres.clear();
+    grid.ranges.clear();
     const std::vector<std::uint32_t>& instances = plan.staticOpaque.instances;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;  // cell key, place
     keyed.reserve(instances.size());
@@ -163,6 +165,7 @@ void BuildCells(const Frame& frame, FramePlan& plan) {
         cell.high = glm::max(cell.high, high);
         ++cell.count;
         if (frame.meshes[instances[k]].castsShadow) ++cell.casters;
+        if (frame.meshes[instances[k]].lodFrom > 0.0f || std::isfinite(frame.meshes[instances[k]].lodTo)) cell.ranged = true;
         grid.members.push_back(k);
     }
     for (const StaticCell& cell : grid.cells) {
@@ -170,7 +173,10 @@ void BuildCells(const Frame& frame, FramePlan& plan) {
         std::stable_partition(begin, begin + cell.count,
                               [&](std::uint32_t k) { return frame.meshes[instances[k]].castsShadow; });
     }
-    for (const std::uint32_t k : grid.members) grid.spheres.push_back(plan.bounds[instances[k]]);
+    for (const std::uint32_t k : grid.members) {
+        grid.spheres.push_back(plan.bounds[instances[k]]);
+        grid.ranges.push_back(LodRange::Of(frame.meshes[instances[k]]));
+    }
 }
 
 // An orthographic box around the sphere that holds the camera's view out to the shadow
@@ -219,7 +225,10 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const FramePlan& plan, c
         zNear = std::min(zNear, p.z - bounds.w);
         return true;
     };
-    const auto casts = [&](std::uint32_t i) { return frame.meshes[i].castsShadow && inColumns(plan.bounds[i]); };
+    const auto casts = [&](std::uint32_t i) {
+        const MeshInstance& instance = frame.meshes[i];
+        return instance.castsShadow && LodRange::Of(instance).Holds(camera.position) && inColumns(plan.bounds[i]);
+    };
     // A cell whose box lies outside the columns, or beyond the box, holds no caster.
     const glm::mat3 turn(lightView);
     const auto cellCasts = [&](const StaticCell& cell) {
@@ -233,7 +242,7 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const FramePlan& plan, c
         }
         return true;
     };
-    MarkStatic(plan, marks, true, cellCasts, inColumns);
+    MarkStatic(plan, camera.position, marks, true, cellCasts, inColumns);
     // Both lists are in mesh order already; merged, each mesh's casters are one batch.
     TakeMarked(plan.staticOpaque, marks, casters);
     const std::size_t staticCasters = casters.instances.size();
@@ -318,9 +327,20 @@ bool InView(const Frustum& planes, const glm::vec4& sphere) {
     return true;
 }
 
-void CullStatic(const FramePlan& plan, const Frustum& planes, std::vector<std::uint64_t>& marks, InstanceBatches& out) {
+LodRange LodRange::Of(const MeshInstance& instance) {
+    return {instance.lodCentre, instance.lodFrom * instance.lodFrom, instance.lodTo * instance.lodTo};
+}
+
+bool LodRange::Holds(const glm::vec3& eye) const {
+    const glm::vec3 d = eye - centre;
+    const float distance2 = glm::dot(d, d);
+    return distance2 >= from2 && distance2 < to2;
+}
+
+void CullStatic(const FramePlan& plan, const Frustum& planes, const glm::vec3& eye, std::vector<std::uint64_t>& marks,
+                InstanceBatches& out) {
     MarkStatic(
-        plan, marks, false, [&](const StaticCell& cell) { return BoxTouches(planes, cell); },
+        plan, eye, marks, false, [&](const StaticCell& cell) { return BoxTouches(planes, cell); },
         [&](const glm::vec4& sphere) { return InView(planes, sphere); });
     TakeMarked(plan.staticOpaque, marks, out);
 }
@@ -384,12 +404,14 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
         out.shadow = FitShadow(frame, plan, camera, aspect, shadowMapSize, plan.marks, out);
 
         const Frustum planes = FrustumPlanes(out.projection * out.view);
-        const auto visible = [&](std::uint32_t i) { return InView(planes, plan.bounds[i]); };
+        const auto visible = [&](std::uint32_t i) {
+            return LodRange::Of(frame.meshes[i]).Holds(camera.position) && InView(planes, plan.bounds[i]);
+        };
         for (InstanceBatches* list : {&out.opaqueStatic, &out.opaqueDynamic}) {
             list->instances.clear();
             list->batches.clear();
         }
-        CullStatic(plan, planes, plan.marks, out.opaqueStatic);
+        CullStatic(plan, planes, camera.position, plan.marks, out.opaqueStatic);
         Filter(plan.dynamicOpaque, out.opaqueDynamic, visible);
         out.culled = static_cast<std::uint32_t>(plan.staticOpaque.instances.size() + plan.dynamicOpaque.instances.size() -
                                                 out.opaqueStatic.instances.size() - out.opaqueDynamic.instances.size());

@@ -94,12 +94,22 @@ struct StaticCell {
     glm::vec3 low{0.0f}, high{0.0f};  // world box around its instances' bounding spheres
     std::uint32_t first = 0, count = 0;  // range in StaticCells::members, shadow casters first
     std::uint32_t casters = 0;           // of them, those that cast shadows
+    bool ranged = false;                 // some member draws only within a range of distances
+};
+
+// An instance's range of camera distances, squared (MeshInstance::lodFrom, lodTo).
+struct LodRange {
+    glm::vec3 centre{0.0f};
+    float from2 = 0.0f, to2 = 0.0f;
+    static LodRange Of(const MeshInstance& instance);
+    bool Holds(const glm::vec3& eye) const;
 };
 
 struct StaticCells {
     std::vector<StaticCell> cells;
     std::vector<std::uint32_t> members;  // places in FramePlan::staticOpaque.instances
     std::vector<glm::vec4> spheres;      // per member: its bounding sphere, read in cell order
+    std::vector<LodRange> ranges;        // per member, read in ranged cells
 };
 
 inline constexpr float kCellSize = 48.0f;
@@ -143,9 +153,10 @@ using Frustum = std::array<glm::vec4, 6>;
 Frustum FrustumPlanes(const glm::mat4& viewProjection);
 bool InView(const Frustum& planes, const glm::vec4& sphere);
 
-// Appends to `out` the instances of plan.staticOpaque whose bounding sphere touches `planes`,
-// in its order and batches: cells first, then the instances of the cells that touch the view.
-// `marks` is scratch (plan.marks in a frame).
-void CullStatic(const FramePlan& plan, const Frustum& planes, std::vector<std::uint64_t>& marks, InstanceBatches& out);
+// Appends to `out` the instances of plan.staticOpaque whose bounding sphere touches `planes`
+// (and whose range of distances holds `eye`), in its order and batches: cells first, then the
+// instances of the cells that touch the view. `marks` is scratch (plan.marks in a frame).
+void CullStatic(const FramePlan& plan, const Frustum& planes, const glm::vec3& eye, std::vector<std::uint64_t>& marks,
+                InstanceBatches& out);
 
 }  // namespace platform::render::gl
