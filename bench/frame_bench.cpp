@@ -161,14 +161,10 @@ std::filesystem::path GarageWithoutReflections() {
     });
 }
 
-// The career with every level active at once, and, unless `answering`, cones and barriers without
-// their CollidableObject (so without trigger spheres).
-std::filesystem::path EveryObstacleAssets(bool answering) {
-    const auto dir = EditedCity("kelvaro-city-obstacles" + std::to_string(answering), [](nlohmann::json& object) {
-        if (object.value("name", "") == "Career")
-            for (auto& level : object["children"]) level["active"] = true;
-    });
-    if (answering) return dir;
+// Replaces the templates of the assets folder `dir` (a link to the real ones) by copies with each
+// template's root object changed by `edit`.
+template <class Edit>
+void EditTemplates(const std::filesystem::path& dir, Edit edit) {
     const std::filesystem::path real = std::filesystem::path(KELVARO_ASSETS_DIR) / "templates";
     std::filesystem::remove(dir / "templates");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(real)) {
@@ -178,13 +174,40 @@ std::filesystem::path EveryObstacleAssets(bool answering) {
             continue;
         }
         nlohmann::json prop = nlohmann::json::parse(std::ifstream(entry.path()));
-        if (auto& root = prop["object"]; root.contains("components")) {
-            auto& components = root["components"];
-            for (auto it = components.begin(); it != components.end();)
-                it = (*it)["type"] == "Kelvaro::Game::CollidableObject" ? components.erase(it) : it + 1;
-        }
+        edit(prop["object"]);
         std::ofstream(to) << prop.dump();
     }
+}
+
+// The career with every level active at once, and, unless `answering`, cones and barriers without
+// their CollidableObject (so without trigger spheres).
+std::filesystem::path EveryObstacleAssets(bool answering) {
+    const auto dir = EditedCity("kelvaro-city-obstacles" + std::to_string(answering), [](nlohmann::json& object) {
+        if (object.value("name", "") == "Career")
+            for (auto& level : object["children"]) level["active"] = true;
+    });
+    if (answering) return dir;
+    EditTemplates(dir, [](nlohmann::json& root) {
+        if (!root.contains("components")) return;
+        auto& components = root["components"];
+        for (auto it = components.begin(); it != components.end();)
+            it = (*it)["type"] == "Kelvaro::Game::CollidableObject" ? components.erase(it) : it + 1;
+    });
+    return dir;
+}
+
+// The city with every car drawn in full however far it is: no renderer keeps its far mesh.
+std::filesystem::path CityWithoutFarModels() {
+    const auto dir = EditedCity("kelvaro-city-no-far-models", [](nlohmann::json&) {});
+    EditTemplates(dir, [](nlohmann::json& root) {
+        const auto strip = [](auto& self, nlohmann::json& o) -> void {
+            if (auto it = o.find("components"); it != o.end())
+                for (auto& c : *it) c.erase("farMesh");
+            if (auto it = o.find("children"); it != o.end())
+                for (auto& child : *it) self(self, child);
+        };
+        strip(strip, root);
+    });
     return dir;
 }
 
@@ -308,6 +331,16 @@ void BM_FreeDriveParkingLot(benchmark::State& state) {
     if (drawn) state.counters["draws"] = run.stats().drawCalls;
 }
 
+// The city's frame with its draw list, career (1) or free driving (0), its cars drawn with their
+// far models past the far distance (far 1) or always in full (0).
+void BM_CityFarModels(benchmark::State& state) {
+    HeadlessRun run(state.range(1) ? std::filesystem::path(KELVARO_ASSETS_DIR) : CityWithoutFarModels(), "City",
+                    state.range(0) ? "Levels" : "City", true);
+    for (auto _ : state) run.Frame();
+    state.counters["draws"] = run.stats().drawCalls;
+    state.counters["triangles"] = static_cast<double>(run.stats().triangles);
+}
+
 // The garage's frame with its draw list, with the showroom's reflections (1) or without (0).
 void BM_GarageFrame(benchmark::State& state) {
     HeadlessRun run(state.range(0) ? std::filesystem::path(KELVARO_ASSETS_DIR) : GarageWithoutReflections(), "Garage", "",
@@ -342,6 +375,7 @@ BENCHMARK(BM_StaticCulling)
 BENCHMARK(BM_FreeDriveFrame)->ArgName("coins")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveTraffic)->ArgName("traffic")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GarageFrame)->ArgName("reflections")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CityFarModels)->ArgNames({"career", "far"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveParkingLot)->ArgNames({"lot", "drawn"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
