@@ -96,7 +96,7 @@ std::string WithoutUiAt(std::string script, const std::vector<double>& times) {
 // Labels drawn straight over the garage's 3D set, or over a see-through panel, at every screen
 // shape: in each of the garage's views (the VIEW arrows) and round a drag of the camera, the set
 // behind them, in a picture of it without the UI, must stay dark enough.
-TEST(Readability, LabelsOverTheShowroomStandOutFromTheSetBehindThem) {
+TEST(ReadabilityPicture, LabelsOverTheShowroomStandOutFromTheSetBehindThem) {
     struct Run {
         const char* script;
         std::vector<double> times;  // before the ad banner comes

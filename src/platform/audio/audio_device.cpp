@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include <SDL_thread.h>
+
 #include "platform/app/log.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/sdl_output.h"
@@ -61,6 +63,8 @@ void AudioDevice::OpenSpeakers() {
     _opening = std::async(std::launch::async, [this] {
         Opened opened;
         opened.output = OpenSdlOutput(*this, opened.warnings);
+        // SDL keeps error text per thread and frees it only for threads it made itself.
+        SDL_TLSCleanup();
         return opened;
     });
 }
