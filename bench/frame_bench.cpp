@@ -261,14 +261,14 @@ void BM_CityFrame(benchmark::State& state) {
 
 namespace gl = platform::render::gl;
 
-// The plainest culling: every static instance's range of distances and bounding sphere against
-// the view (ranges: per place in plan.staticOpaque.instances).
+// The plainest culling: every static instance a view draws, its range of distances and bounding
+// sphere against the view (ranges and shown: per place in plan.staticOpaque.instances).
 void CullEachObject(const gl::FramePlan& plan, const gl::Frustum& planes, const glm::vec3& eye,
-                    const std::vector<gl::LodRange>& ranges, gl::InstanceBatches& out) {
+                    const std::vector<gl::LodRange>& ranges, const std::vector<bool>& shown, gl::InstanceBatches& out) {
     for (const gl::Batch& b : plan.staticOpaque.batches) {
         const auto first = static_cast<std::uint32_t>(out.instances.size());
         for (std::uint32_t k = b.first; k < b.first + b.count; ++k)
-            if (ranges[k].Holds(eye) && gl::InView(planes, plan.bounds[plan.staticOpaque.instances[k]]))
+            if (shown[k] && ranges[k].Holds(eye) && gl::InView(planes, plan.bounds[plan.staticOpaque.instances[k]]))
                 out.instances.push_back(plan.staticOpaque.instances[k]);
         if (const auto count = static_cast<std::uint32_t>(out.instances.size()) - first)
             out.batches.push_back(gl::Batch{b.mesh, b.texture, first, count});
@@ -287,6 +287,9 @@ void BM_StaticCulling(benchmark::State& state) {
     std::vector<gl::LodRange> ranges(plan.staticOpaque.instances.size());
     for (std::size_t m = 0; m < plan.staticCells.members.size(); ++m)
         ranges[plan.staticCells.members[m]] = plan.staticCells.ranges[m];
+    std::vector<bool> shown(plan.staticOpaque.instances.size(), true);
+    for (const gl::StaticCell& cell : plan.staticCells.cells)
+        for (std::uint32_t m = cell.first; m < cell.first + cell.shadowOnly; ++m) shown[plan.staticCells.members[m]] = false;
     std::vector<std::uint64_t> marks;
     gl::InstanceBatches out, each;
     const bool byCell = state.range(2) != 0;
@@ -294,7 +297,7 @@ void BM_StaticCulling(benchmark::State& state) {
         list.instances.clear();
         list.batches.clear();
         if (cells) gl::CullStatic(plan, planes, eye, marks, list);
-        else CullEachObject(plan, planes, eye, ranges, list);
+        else CullEachObject(plan, planes, eye, ranges, shown, list);
     };
     cull(true, out);
     cull(false, each);

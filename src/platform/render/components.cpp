@@ -61,7 +61,8 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& type) {
         .Field("receiveShadows", &MeshRenderer::receiveShadows)
         .Field("isStatic", &MeshRenderer::isStatic)
         .Field("farMesh", &MeshRenderer::farMesh)
-        .Field("farDistance", &MeshRenderer::farDistance);
+        .Field("farDistance", &MeshRenderer::farDistance)
+        .Field("shadowMesh", &MeshRenderer::shadowMesh);
 }
 
 void Light::Reflect(TypeBuilder<Light>& type) {

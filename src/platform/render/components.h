@@ -56,6 +56,11 @@ public:
     // a lighter model with the same material slots. 0 or no farMesh: always the mesh.
     MeshSource farMesh;
     float farDistance = 0.0f;
+    // When set, this lighter form casts the renderer's shadow in place of what it draws (same
+    // material slots; a see-through slot casts nothing): it is drawn into shadows only, and the
+    // mesh and farMesh then cast none. It casts at every distance, so a far form changes no
+    // shadow. Nothing casts without castShadows.
+    MeshSource shadowMesh;
 
     // Slot `index`, or slot 0 for -1; null when out of range.
     Material* material(int index = 0);

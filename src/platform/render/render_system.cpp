@@ -1,6 +1,7 @@
 #include "platform/render/render_system.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -330,53 +331,66 @@ RenderSystem::Drawn RenderSystem::MakeDrawn(MeshRenderer& renderer, const Planar
     const bool upsideDown = mirror != nullptr;
     Drawn drawn{&renderer, &Mesh(renderer.mesh, upsideDown), 0, {}, mirror};
     if (renderer.farDistance > 0.0f && !renderer.farMesh.empty()) drawn.farParts = &Mesh(renderer.farMesh, upsideDown);
+    // A shadow form that fails to load leaves the drawn parts casting.
+    if (!mirror && renderer.castShadows && !renderer.shadowMesh.empty())
+        if (const auto& parts = Mesh(renderer.shadowMesh); !parts.empty()) drawn.shadowParts = &parts;
     return drawn;
 }
 
 // Appends the renderer's instances, or rewrites them in place for a static one already placed.
-// A far form's parts follow the near ones; each form draws on its own side of farDistance.
+// A far form's parts follow the near ones; each form draws on its own side of farDistance. A
+// shadow form's parts come last, cast only.
 void RenderSystem::AddInstances(Drawn& drawn) {
     const MeshRenderer& mesh = *drawn.renderer;
     const Mat4 world = mesh.transform().localToWorldMatrix();
-    const std::vector<ModelPart>& near = *drawn.parts;
-    const std::size_t farCount = drawn.farParts ? drawn.farParts->size() : 0;
+    enum Form { Near, Far, Shadow };
+    const std::array<const std::vector<ModelPart>*, 3> forms{drawn.parts, drawn.farParts, drawn.shadowParts};
+    const std::array<const MeshSource*, 3> sources{&mesh.mesh, &mesh.farMesh, &mesh.shadowMesh};
+    const std::size_t drawnCount = drawn.parts->size() + (drawn.farParts ? drawn.farParts->size() : 0);
     const Vec3 centre(drawn.mirror ? render::MirroredWorld(world, drawn.mirror->height())[3] : world[3]);
     std::size_t at = drawn.first;
     const bool inPlace = mesh.isStatic && at < _frame.staticCount;
-    drawn.textures.resize(near.size() + farCount);
-    for (std::size_t n = 0; n < near.size() + farCount; ++n) {
-        const bool far = n >= near.size();
-        const std::size_t i = far ? n - near.size() : n;
-        const ModelPart& part = far ? (*drawn.farParts)[i] : near[i];
-        const Material* material = drawn.renderer->material(static_cast<int>(i));
-        if (!material) material = drawn.renderer->material(0);
-        if (!material) continue;
-        // Looked up again only when the material's texture changed.
-        auto& [name, texture] = drawn.textures[n];
-        if (name != material->texture || (!texture && !name.empty())) {
-            name = material->texture;
-            texture = name.empty() ? render::TextureId{} : SpriteTexture(name, {256, 256}).id;
+    drawn.textures.resize(drawnCount);
+    std::size_t n = 0;  // parts of the drawn forms so far
+    for (const Form form : {Near, Far, Shadow}) {
+        if (!forms[form]) continue;
+        for (std::size_t i = 0; i < forms[form]->size(); ++i) {
+            const ModelPart& part = (*forms[form])[i];
+            const Material* material = drawn.renderer->material(static_cast<int>(i));
+            if (!material) material = drawn.renderer->material(0);
+            if (!material) continue;
+            render::TextureId texture;
+            if (form != Shadow) {
+                // Looked up again only when the material's texture changed.
+                auto& [name, id] = drawn.textures[n++];
+                if (name != material->texture || (!id && !name.empty())) {
+                    name = material->texture;
+                    id = name.empty() ? render::TextureId{} : SpriteTexture(name, {256, 256}).id;
+                }
+                texture = id;
+            }
+            render::MeshInstance instance{part.mesh, world * part.transform, ToRender(*material, texture),
+                                          mesh.castShadows && (form == Shadow || !drawn.shadowParts), mesh.isStatic};
+            instance.shadowOnly = form == Shadow;
+            if (!sources[form]->model.empty()) instance.material.color *= part.baseColor;
+            if (drawn.farParts && form != Shadow) {
+                instance.lodCentre = centre;
+                (form == Far ? instance.lodFrom : instance.lodTo) = mesh.farDistance;
+            }
+            if (drawn.mirror) {
+                // An image below the floor: solid (the floor over it is what lets it through), tinted,
+                // casting no shadow.
+                const Vec3 tint(drawn.mirror->tint);
+                instance.world = render::MirroredWorld(instance.world, drawn.mirror->height());
+                instance.material.color = Vec4(Vec3(instance.material.color) * tint, 1.0f);
+                instance.material.emissive *= tint;
+                instance.material.blend = render::Blend::Opaque;
+                instance.material.mirror = false;
+                instance.castsShadow = false;
+            }
+            if (inPlace) _frame.meshes[at++] = instance;
+            else _frame.meshes.push_back(instance);
         }
-        render::MeshInstance instance{part.mesh, world * part.transform, ToRender(*material, texture),
-                                      mesh.castShadows, mesh.isStatic};
-        if (!(far ? mesh.farMesh : mesh.mesh).model.empty()) instance.material.color *= part.baseColor;
-        if (farCount > 0) {
-            instance.lodCentre = centre;
-            (far ? instance.lodFrom : instance.lodTo) = mesh.farDistance;
-        }
-        if (drawn.mirror) {
-            // An image below the floor: solid (the floor over it is what lets it through), tinted,
-            // casting no shadow.
-            const Vec3 tint(drawn.mirror->tint);
-            instance.world = render::MirroredWorld(instance.world, drawn.mirror->height());
-            instance.material.color = Vec4(Vec3(instance.material.color) * tint, 1.0f);
-            instance.material.emissive *= tint;
-            instance.material.blend = render::Blend::Opaque;
-            instance.material.mirror = false;
-            instance.castsShadow = false;
-        }
-        if (inPlace) _frame.meshes[at++] = instance;
-        else _frame.meshes.push_back(instance);
     }
 }
 

@@ -86,11 +86,13 @@ private:
         std::vector<std::pair<std::string, render::TextureId>> textures;  // per part, as last looked up
         const PlanarReflection* mirror = nullptr;  // set for its image in a glossy floor (parts upside down)
         const std::vector<ModelPart>* farParts = nullptr;  // its far form, if it has one
+        const std::vector<ModelPart>* shadowParts = nullptr;  // what casts its shadow instead, if set
     };
     // Walks the scene for what it draws: static instances go into the frame once.
     void Gather(const Scene& scene);
     void AddInstances(Drawn& drawn);
-    // The renderer's parts (upside down for a mirror image), and its far form's if it has one.
+    // The renderer's parts (upside down for a mirror image), and its far and shadow forms' if it
+    // has them (an image casts nothing, so it has no shadow form).
     Drawn MakeDrawn(MeshRenderer& renderer, const PlanarReflection* mirror = nullptr);
     void BuildScene(const Scene& scene);
     void BuildUi(const std::vector<UiElement>& elements);

@@ -124,6 +124,8 @@ struct MeshInstance {
     glm::vec3 lodCentre{0.0f};
     float lodFrom = 0.0f;
     float lodTo = std::numeric_limits<float>::infinity();
+    // Drawn into shadow maps only, never in a view: a simpler form casting a model's shadow.
+    bool shadowOnly = false;
 };
 
 // A box that colours the surfaces inside it, looking down its local -Y (the neon under a car).

@@ -1,6 +1,7 @@
 // Culling the static part by cell must leave out exactly what testing each instance does: the
 // same instances in the same batches and order, in the main pass and the shadow pass. A model
-// with a far form draws, in both passes, the form its distance from each camera calls for.
+// with a far form draws, in both passes, the form its distance from each camera calls for. A
+// shadow-only form is cast and never drawn in a view, nor counted as drawn or culled there.
 #include "platform/render/gl/draw_plan.h"
 
 #include <algorithm>
@@ -18,17 +19,19 @@ namespace platform::render::gl {
 namespace {
 
 // A town: cubes of a few sizes every 9 m over 600 m square (some on cell edges, some stacked
-// high, some casting no shadow), a ground plane wider than any cell, a tall mast.
-Frame Town(MeshId cube, MeshId plane) {
+// high, some casting no shadow, some casting from a shadow-only sphere in their place), a ground
+// plane wider than any cell, a tall mast.
+Frame Town(MeshId cube, MeshId plane, MeshId sphere) {
     Frame frame;
     frame.size = {640, 360};
     frame.sun.shadowDistance = 80.0f;
-    const auto add = [&](MeshId mesh, glm::vec3 at, glm::vec3 scale, bool casts) {
+    const auto add = [&](MeshId mesh, glm::vec3 at, glm::vec3 scale, bool casts, bool shadowOnly = false) {
         MeshInstance instance;
         instance.mesh = mesh;
         instance.world = glm::scale(glm::translate(glm::mat4(1.0f), at), scale);
         instance.castsShadow = casts;
         instance.isStatic = true;
+        instance.shadowOnly = shadowOnly;
         frame.meshes.push_back(instance);
     };
     add(plane, {0.0f, 0.0f, 0.0f}, {600.0f, 1.0f, 600.0f}, false);
@@ -39,7 +42,9 @@ Frame Town(MeshId cube, MeshId plane) {
             const float size = 1.0f + static_cast<float>(n % 5);
             const float y = n % 7 == 0 ? 30.0f : size * 0.5f;
             const glm::vec3 at = n % 11 == 0 ? glm::vec3(std::round(x / kCellSize) * kCellSize, y, z) : glm::vec3(x, y, z);
-            add(cube, at, glm::vec3(size), n % 3 != 0);
+            const bool ownShadow = n % 13 == 0;
+            add(cube, at, glm::vec3(size), n % 3 != 0 && !ownShadow);
+            if (ownShadow) add(sphere, at, glm::vec3(size), true, true);
         }
     }
     return frame;
@@ -58,7 +63,8 @@ TEST(StaticCells, LeaveOutExactlyWhatEachInstancesOwnTestDoes) {
     ResourceRegistry registry;
     const MeshId cube = registry.AddMesh(BuildShape(BoxShape{glm::vec3(1.0f)}));
     const MeshId plane = registry.AddMesh(BuildShape(PlaneShape{glm::vec2(1.0f)}));
-    Frame kept = Town(cube, plane);
+    const MeshId sphere = registry.AddMesh(BuildShape(SphereShape{}));
+    Frame kept = Town(cube, plane, sphere);
     kept.staticVersion = 1;
     kept.staticCount = static_cast<std::uint32_t>(kept.meshes.size());
     Frame moving = kept;  // the same instances, each tested on its own
@@ -187,6 +193,79 @@ TEST(LevelOfDetail, EachCameraDrawsTheFormItsDistanceCallsForInBothPasses) {
         };
         EXPECT_EQ(car(plan.cameras[0]), 0);
         EXPECT_EQ(car(plan.cameras[1]), 1);
+    }
+}
+
+TEST(ShadowForms, AShadowOnlyFormIsCastAndNeverDrawnInAView) {
+    ResourceRegistry registry;
+    const MeshId full = registry.AddMesh(BuildShape(SphereShape{}));
+    const MeshId light = registry.AddMesh(BuildShape(BoxShape{glm::vec3(1.0f)}));
+    const MeshId shadow = registry.AddMesh(BuildShape(ConeShape{}));
+    const MeshId ground = registry.AddMesh(BuildShape(PlaneShape{glm::vec2(1.0f)}));
+    constexpr float kSwitch = 30.0f;
+    // A car at the origin drawn in full (with a far form past kSwitch, if asked) and casting from
+    // its shadow form alone; a see-through part of the shadow form, which casts nothing; the ground.
+    const auto frameOf = [&](bool isStatic, bool far, const Camera& camera) {
+        Frame frame;
+        frame.size = {640, 360};
+        frame.cameras = {camera};
+        const auto add = [&](MeshId mesh, float from, float to, bool shadowOnly, Blend blend = Blend::Opaque) {
+            MeshInstance instance;
+            instance.mesh = mesh;
+            instance.world = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+            instance.isStatic = isStatic;
+            instance.castsShadow = shadowOnly;
+            instance.shadowOnly = shadowOnly;
+            instance.material.blend = blend;
+            instance.lodFrom = from;
+            instance.lodTo = to;
+            frame.meshes.push_back(instance);
+        };
+        add(full, 0.0f, far ? kSwitch : INFINITY, false);
+        if (far) add(light, kSwitch, INFINITY, false);
+        add(shadow, 0.0f, INFINITY, true);
+        add(light, 0.0f, INFINITY, true, Blend::Alpha);
+        frame.meshes.push_back(MeshInstance{ground, glm::scale(glm::mat4(1.0f), glm::vec3(50.0f, 1.0f, 50.0f)), {}, false, isStatic});
+        if (isStatic) {
+            frame.staticVersion = 1;
+            frame.staticCount = static_cast<std::uint32_t>(frame.meshes.size());
+        }
+        return frame;
+    };
+    struct Case {
+        const char* what;
+        Camera camera;
+        int drawn;  // the car's form and the ground, or the ground alone
+    };
+    const Case cases[] = {
+        {"chase distance", Looking({0.0f, 0.5f, -6.0f}, 0.0f, 0.0f, 500.0f), 2},
+        {"past the far distance, inside the shadows'", Looking({0.0f, 0.5f, -35.0f}, 0.0f, 0.0f, 500.0f), 2},
+        {"turned away, its shadow still in reach", Looking({0.0f, 0.5f, -6.0f}, 90.0f, 0.0f, 500.0f), 1},
+    };
+    for (const bool isStatic : {true, false}) {
+        for (const bool far : {false, true}) {
+            FramePlan plan;
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (isStatic ? ", static" : ", moving") + (far ? ", far form" : ""));
+                PlanFrame(frameOf(isStatic, far, c.camera), registry, 1024, plan);
+                ASSERT_EQ(plan.cameras.size(), 1u);
+                const CameraPlan& camera = plan.cameras[0];
+                std::vector<std::uint32_t> drawn = MeshesOf(camera.opaqueStatic);
+                for (const std::uint32_t m : MeshesOf(camera.opaqueDynamic)) drawn.push_back(m);
+                EXPECT_EQ(std::count(drawn.begin(), drawn.end(), shadow.value), 0);
+                EXPECT_TRUE(camera.transparent.empty()) << "the see-through shadow part is not drawn";
+                ASSERT_TRUE(camera.shadow);
+                EXPECT_EQ(MeshesOf(camera.shadowCasters), std::vector<std::uint32_t>{shadow.value});
+                // The view's counts: the car's form and the ground, drawn or culled; the other
+                // form out of its distances is culled.
+                Stats stats;
+                CountObjects(plan, stats);
+                const int forms = far ? 2 : 1;
+                EXPECT_EQ(stats.drawn + stats.culled, forms + 1);
+                EXPECT_EQ(stats.drawn, c.drawn);
+                EXPECT_EQ(stats.shadowDrawn, 1);
+            }
+        }
     }
 }
 

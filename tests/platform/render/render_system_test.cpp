@@ -1,5 +1,8 @@
 // The frame the render system builds from the scene: gathered when render components come and
-// go, kept up to date as static objects are moved after all, and built headless only on request.
+// go, kept up to date as static objects are moved after all, and built headless only on request;
+// a renderer's far and shadow forms reach it.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/render/camera.h"
@@ -130,6 +133,45 @@ TEST(RenderSystem, ARendererSeenFromPastItsFarDistanceDrawsItsFarMesh) {
         expect(100, 12, "far off");
         expect(5, sphere, "and back");
         o.SetActive(false);
+    }
+}
+
+TEST(RenderSystem, AShadowMeshCastsTheRenderersShadowInPlaceOfItsMesh) {
+    EmptyGame world(true);
+    const std::int64_t empty = world.Frame().triangles;
+    const std::int64_t sphere = platform::render::BuildShape(platform::render::SphereShape{}).TriangleCount();
+    const std::int64_t box = 12;
+    struct Case {
+        const char* what;
+        bool castShadows;
+        const char* shadowModel;  // a model path; null: a box; empty: none
+        std::int64_t triangles;   // the sphere in view and what casts
+        int casters;
+    };
+    const Case cases[] = {
+        {"a box casts the sphere's shadow", true, nullptr, sphere + box, 1},
+        {"without a shadow form the sphere casts", true, "", 2 * sphere, 1},
+        {"casting nothing, the shadow form is left out", false, nullptr, sphere, 0},
+        {"a shadow form that does not load leaves the sphere casting", true, "models/missing.gltf", 2 * sphere, 1},
+    };
+    for (const bool isStatic : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (isStatic ? ", static" : ", moving"));
+            GameObject& o = world.Box("Car", isStatic);
+            auto& renderer = *o.GetComponent<MeshRenderer>();
+            renderer.mesh.desc = platform::render::SphereShape{};
+            renderer.castShadows = c.castShadows;
+            if (!c.shadowModel) renderer.shadowMesh.desc = platform::render::BoxShape{};
+            else renderer.shadowMesh.model = c.shadowModel;
+            // The far form draws beyond 25 m and casts nothing of its own.
+            renderer.farMesh.desc = platform::render::CylinderShape{};
+            renderer.farDistance = 25.0f;
+            const platform::render::Stats stats = world.Frame();
+            EXPECT_EQ(stats.triangles - empty, c.triangles);
+            EXPECT_EQ(stats.drawn, 1);
+            EXPECT_EQ(stats.shadowDrawn, c.casters);
+            o.SetActive(false);
+        }
     }
 }
 

@@ -79,8 +79,8 @@ void Filter(const InstanceBatches& from, InstanceBatches& out, Keep&& keep) {
 constexpr float kCellMargin = 0.05f;
 
 // Sets the bit in `marks` of every place in plan.staticOpaque.instances whose bounding sphere
-// `keep` accepts, testing only the members of the cells `touches` accepts (only their shadow
-// casters, if asked).
+// `keep` accepts, testing only the members of the cells `touches` accepts: their shadow casters
+// if asked, else the members a view draws.
 template <class Touches, class Keep>
 void MarkStatic(const FramePlan& plan, const glm::vec3& eye, std::vector<std::uint64_t>& marks, bool castersOnly,
                 Touches&& touches, Keep&& keep) {
@@ -89,7 +89,7 @@ void MarkStatic(const FramePlan& plan, const glm::vec3& eye, std::vector<std::ui
     for (const StaticCell& cell : grid.cells) {
         if (!touches(cell)) continue;
         const std::uint32_t end = cell.first + (castersOnly ? cell.casters : cell.count);
-        for (std::uint32_t m = cell.first; m < end; ++m) {
+        for (std::uint32_t m = cell.first + (castersOnly ? 0 : cell.shadowOnly); m < end; ++m) {
             const std::uint32_t k = grid.members[m];
             if (cell.ranged && !grid.ranges[m].Holds(eye)) continue;
             if (keep(grid.spheres[m])) marks[k / 64] |= std::uint64_t{1} << (k % 64);
@@ -135,6 +135,7 @@ void BuildCells(const Frame& frame, FramePlan& plan) {
     grid.members.clear();
     grid.spheres.clear();
     grid.ranges.clear();
+    grid.shadowOnly = 0;
     const std::vector<std::uint32_t>& instances = plan.staticOpaque.instances;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;  // cell key, place
     keyed.reserve(instances.size());
@@ -158,20 +159,27 @@ void BuildCells(const Frame& frame, FramePlan& plan) {
         const glm::vec4& b = plan.bounds[instances[k]];
         const glm::vec3 low = glm::vec3(b) - b.w, high = glm::vec3(b) + b.w;
         if (n == 0 || keyed[n].first != keyed[n - 1].first) {
-            grid.cells.push_back(StaticCell{low, high, static_cast<std::uint32_t>(n), 0, 0});
+            grid.cells.push_back(StaticCell{low, high, static_cast<std::uint32_t>(n)});
         }
         StaticCell& cell = grid.cells.back();
+        const MeshInstance& instance = frame.meshes[instances[k]];
         cell.low = glm::min(cell.low, low);
         cell.high = glm::max(cell.high, high);
         ++cell.count;
-        if (frame.meshes[instances[k]].castsShadow) ++cell.casters;
-        if (frame.meshes[instances[k]].lodFrom > 0.0f || std::isfinite(frame.meshes[instances[k]].lodTo)) cell.ranged = true;
+        if (instance.castsShadow) ++cell.casters;
+        if (instance.shadowOnly) ++cell.shadowOnly;
+        if (instance.lodFrom > 0.0f || std::isfinite(instance.lodTo)) cell.ranged = true;
         grid.members.push_back(k);
     }
+    // Shadow-only, other casters, the rest (PlanStatic keeps only shadow-only instances that cast).
+    const auto rank = [&](std::uint32_t k) {
+        const MeshInstance& instance = frame.meshes[instances[k]];
+        return instance.shadowOnly ? 0 : instance.castsShadow ? 1 : 2;
+    };
     for (const StaticCell& cell : grid.cells) {
         const auto begin = grid.members.begin() + cell.first;
-        std::stable_partition(begin, begin + cell.count,
-                              [&](std::uint32_t k) { return frame.meshes[instances[k]].castsShadow; });
+        std::stable_sort(begin, begin + cell.count, [&](std::uint32_t a, std::uint32_t b) { return rank(a) < rank(b); });
+        grid.shadowOnly += cell.shadowOnly;
     }
     for (const std::uint32_t k : grid.members) {
         grid.spheres.push_back(plan.bounds[instances[k]]);
@@ -243,17 +251,22 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const FramePlan& plan, c
         return true;
     };
     MarkStatic(plan, camera.position, marks, true, cellCasts, inColumns);
-    // Both lists are in mesh order already; merged, each mesh's casters are one batch.
+    // The three lists (static, moving, moving shadow-only) are in mesh order already; merged,
+    // each mesh's casters are one batch.
     TakeMarked(plan.staticOpaque, marks, casters);
     const std::size_t staticCasters = casters.instances.size();
     casters.batches.clear();
     InstanceBatches dynamic;
     Filter(plan.dynamicOpaque, dynamic, casts);
+    const std::size_t drawnCasters = dynamic.instances.size();
+    Filter(plan.dynamicShadowOnly, dynamic, casts);
     if (casters.instances.empty() && dynamic.instances.empty()) return std::nullopt;
     casters.instances.insert(casters.instances.end(), dynamic.instances.begin(), dynamic.instances.end());
-    const auto mesh = [&](std::uint32_t i) { return frame.meshes[i].mesh.value; };
-    std::inplace_merge(casters.instances.begin(), casters.instances.begin() + static_cast<std::ptrdiff_t>(staticCasters),
-                       casters.instances.end(), [&](std::uint32_t a, std::uint32_t b) { return mesh(a) < mesh(b); });
+    const auto byMesh = [&](std::uint32_t a, std::uint32_t b) { return frame.meshes[a].mesh.value < frame.meshes[b].mesh.value; };
+    const auto begin = casters.instances.begin();
+    const auto ownRuns = begin + static_cast<std::ptrdiff_t>(staticCasters + drawnCasters);
+    std::inplace_merge(begin + static_cast<std::ptrdiff_t>(staticCasters), ownRuns, casters.instances.end(), byMesh);
+    std::inplace_merge(begin, begin + static_cast<std::ptrdiff_t>(staticCasters), casters.instances.end(), byMesh);
     for (std::uint32_t k = 0; k < casters.instances.size(); ++k) {
         const MeshId m = frame.meshes[casters.instances[k]].mesh;
         if (!casters.batches.empty() && casters.batches.back().mesh == m) ++casters.batches.back().count;
@@ -265,6 +278,9 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const FramePlan& plan, c
     return ShadowView{projection * lightView, texel, d};
 }
 
+// Whether the instance can cast at all: only opaque ones do.
+bool Casts(const MeshInstance& instance) { return instance.castsShadow && instance.material.blend == Blend::Opaque; }
+
 // The static part of the plan: which static instances draw, their batches and bounds.
 void PlanStatic(const Frame& frame, const ResourceRegistry& resources, FramePlan& plan) {
     plan.staticOpaque.instances.clear();
@@ -274,6 +290,7 @@ void PlanStatic(const Frame& frame, const ResourceRegistry& resources, FramePlan
         const MeshInstance& instance = frame.meshes[i];
         const MeshInfo* mesh = resources.Mesh(instance.mesh);
         if (mesh == nullptr || mesh->indexCount == 0) continue;
+        if (instance.shadowOnly && !Casts(instance)) continue;
         plan.bounds[i] = WorldBounds(*mesh, instance.world);
         (instance.material.blend != Blend::Opaque ? plan.staticTransparent : plan.staticOpaque.instances).push_back(i);
     }
@@ -359,14 +376,17 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
     const bool kept = frame.staticVersion != 0 && frame.staticVersion == plan.staticVersion;
     if (!kept) PlanStatic(frame, resources, plan);
     plan.dynamicOpaque.instances.clear();
+    plan.dynamicShadowOnly.instances.clear();
     plan.transparent = plan.staticTransparent;
     plan.projectors.clear();
     for (std::uint32_t i = staticEnd; i < frame.meshes.size(); ++i) {
         const MeshInstance& instance = frame.meshes[i];
         const MeshInfo* mesh = resources.Mesh(instance.mesh);
-        if (mesh == nullptr || mesh->indexCount == 0) continue;
+        if (mesh == nullptr || mesh->indexCount == 0 || (instance.shadowOnly && !Casts(instance))) continue;
         plan.bounds[i] = WorldBounds(*mesh, instance.world);
-        if (instance.material.blend != Blend::Opaque) {
+        if (instance.shadowOnly && !(instance.isStatic && staticEnd == 0)) {
+            plan.dynamicShadowOnly.instances.push_back(i);
+        } else if (instance.material.blend != Blend::Opaque) {
             plan.transparent.push_back(i);
         } else {
             // Past a kept static part, an instance is drawn as a moving one whatever it says.
@@ -377,6 +397,7 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
     if (staticEnd == 0) MakeBatches(frame, resources, true, plan.staticOpaque);
     if (!kept) BuildCells(frame, plan);
     MakeBatches(frame, resources, true, plan.dynamicOpaque);
+    MakeBatches(frame, resources, false, plan.dynamicShadowOnly);
     for (std::uint32_t i = 0; i < frame.projectors.size(); ++i) {
         if (ProjectorShows(frame.projectors[i])) plan.projectors.push_back(i);
     }
@@ -413,8 +434,9 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
         }
         CullStatic(plan, planes, camera.position, plan.marks, out.opaqueStatic);
         Filter(plan.dynamicOpaque, out.opaqueDynamic, visible);
-        out.culled = static_cast<std::uint32_t>(plan.staticOpaque.instances.size() + plan.dynamicOpaque.instances.size() -
-                                                out.opaqueStatic.instances.size() - out.opaqueDynamic.instances.size());
+        out.culled = static_cast<std::uint32_t>(plan.staticOpaque.instances.size() - plan.staticCells.shadowOnly +
+                                                plan.dynamicOpaque.instances.size() - out.opaqueStatic.instances.size() -
+                                                out.opaqueDynamic.instances.size());
 
         // Back to front by distance to the bounding centre; ties keep list order.
         std::vector<std::pair<float, std::uint32_t>> byDistance;

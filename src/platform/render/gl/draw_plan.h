@@ -13,7 +13,8 @@
 // over the ground: a cell whose box misses the view (or the sun's view of it) is left out
 // whole, so only the instances of cells that touch it are tested one by one, and a frame
 // costs what it can see rather than all there is. Transparent instances are drawn one by
-// one, back to front.
+// one, back to front. Shadow-only instances (MeshInstance::shadowOnly) are shadow casters and
+// nothing else: no view draws them, and the drawn and culled counts leave them out.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -92,8 +93,12 @@ struct CameraPlan {
 // does not stretch a cell of small ones.
 struct StaticCell {
     glm::vec3 low{0.0f}, high{0.0f};  // world box around its instances' bounding spheres
-    std::uint32_t first = 0, count = 0;  // range in StaticCells::members, shadow casters first
-    std::uint32_t casters = 0;           // of them, those that cast shadows
+    // Range in StaticCells::members: the shadow-only first, then the other shadow casters, then
+    // the rest. The shadow pass reads [first, first + casters), a view [first + shadowOnly,
+    // first + count).
+    std::uint32_t first = 0, count = 0;
+    std::uint32_t casters = 0;           // of them, those that cast shadows, the shadow-only included
+    std::uint32_t shadowOnly = 0;
     bool ranged = false;                 // some member draws only within a range of distances
 };
 
@@ -110,6 +115,7 @@ struct StaticCells {
     std::vector<std::uint32_t> members;  // places in FramePlan::staticOpaque.instances
     std::vector<glm::vec4> spheres;      // per member: its bounding sphere, read in cell order
     std::vector<LodRange> ranges;        // per member, read in ranged cells
+    std::uint32_t shadowOnly = 0;        // members no view draws, over all cells
 };
 
 inline constexpr float kCellSize = 48.0f;
@@ -117,9 +123,10 @@ inline constexpr float kCellSize = 48.0f;
 struct FramePlan {
     glm::vec3 sunDirection{0.0f, -1.0f, 0.0f};  // unit length
     std::vector<glm::vec4> bounds;  // per Frame::meshes: world bounding sphere of drawable instances
-    InstanceBatches staticOpaque;
+    InstanceBatches staticOpaque;  // the static shadow-only included: only the cells tell them apart
     StaticCells staticCells;  // over staticOpaque
     InstanceBatches dynamicOpaque;
+    InstanceBatches dynamicShadowOnly;  // moving shadow-only casters, by mesh
     std::vector<std::uint32_t> staticTransparent, transparent;  // transparent: static ones first
     std::uint64_t staticVersion = 0;  // Frame::staticVersion the static part was worked out for
     std::vector<std::uint32_t> projectors;  // indices into Frame::projectors that can show
