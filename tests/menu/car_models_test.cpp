@@ -1,5 +1,6 @@
-// The six cars' generated models as their templates use them, near and far: each loads, faces
-// outwards, stays within a phone's triangle budget, and hides its wheels under the body from above.
+// The six cars' generated models as their templates use them, near, far and casting shadows: each
+// loads, faces outwards, stays within a phone's triangle budget, and hides its wheels under the
+// body from above.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,7 @@ struct Placed {
     std::string object;
     std::string model;
     std::string farModel;  // empty: none
+    std::string shadowModel;  // empty: none
     glm::vec3 position{0.0f};
 };
 
@@ -35,7 +37,7 @@ std::vector<Placed> Models(const nlohmann::json& root) {
             for (const auto& c : child.value("components", nlohmann::json::array()))
                 if (c["type"] == "MeshRenderer" && c["mesh"].is_string()) {
                     const auto p = child.value("position", std::vector<float>{0, 0, 0});
-                    out.push_back({child["name"], c["mesh"], c.value("farMesh", ""), {p[0], p[1], p[2]}});
+                    out.push_back({child["name"], c["mesh"], c.value("farMesh", ""), c.value("shadowMesh", ""), {p[0], p[1], p[2]}});
                 }
     }
     return out;
@@ -48,19 +50,23 @@ void Bounds(const MeshData& mesh, glm::vec3& lo, glm::vec3& hi) {
     }
 }
 
-// One form of a car (the near models, or the far ones): each loads with `slots` parts (the near
-// model's count, when given), faces outwards, keeps its wheels under the body from above, and
-// stays within `budget` triangles.
-void CheckForm(const std::vector<Placed>& placed, bool far, std::size_t budget) {
+// One form of a car (the near models, the far ones, or those casting its shadow, which the glass
+// has none of: it casts nothing): each loads with the near model's parts (its material slots),
+// faces outwards, keeps its wheels under the body from above, and stays within `budget` triangles.
+void CheckForm(const std::vector<Placed>& placed, std::string Placed::*form, std::size_t budget) {
     std::size_t triangles = 0;
     float bodyHalfWidth = 0.0f, wheelOuter = 0.0f;
     for (const Placed& p : placed) {
-        const std::string& file = far ? p.farModel : p.model;
-        ASSERT_FALSE(file.empty()) << p.object << " has no far model";
+        const std::string& file = p.*form;
+        if (form == &Placed::shadowModel && p.object == "Glass") {
+            EXPECT_EQ(file, "") << "see-through, the glass casts nothing";
+            continue;
+        }
+        ASSERT_FALSE(file.empty()) << p.object << " has no model of this form";
         std::string error;
         const auto model = LoadGltf(test::AssetsDir() / file, error);
         ASSERT_TRUE(model) << file << ": " << error;
-        if (far) {
+        if (form != &Placed::model) {
             const auto near = LoadGltf(test::AssetsDir() / p.model, error);
             ASSERT_TRUE(near);
             EXPECT_EQ(model->parts.size(), near->parts.size()) << file << ": its material slots are the near model's";
@@ -69,7 +75,9 @@ void CheckForm(const std::vector<Placed>& placed, bool far, std::size_t budget) 
         for (const auto& part : model->parts) {
             triangles += part.mesh.TriangleCount();
             Bounds(part.mesh, lo, hi);
-            // Culling draws front faces only: a face turned inwards is a hole in the car.
+            // Culling draws front faces only: a face turned inwards is a hole in the car. A shadow
+            // form shows only its outline, whichever way its faces turn.
+            if (form == &Placed::shadowModel) continue;
             for (std::size_t t = 0; t < part.mesh.indices.size(); t += 3) {
                 const auto& v = part.mesh.vertices;
                 const auto &a = v[part.mesh.indices[t]], &b = v[part.mesh.indices[t + 1]], &c = v[part.mesh.indices[t + 2]];
@@ -89,18 +97,19 @@ void CheckForm(const std::vector<Placed>& placed, bool far, std::size_t budget) 
 }
 
 TEST(CarModels, EveryCarIsAWellFormedLightModelThatCoversItsWheels) {
-    // The player's cars keep their full model; the city's parked cars and traffic also have a
-    // far one, a few hundred triangles.
+    // The player's cars keep their full model, and cast their shadow from a light one; the city's
+    // parked cars and traffic have a far one, a few hundred triangles.
     struct Kind {
         const char* folder;
         const char* prefix;  // of the templates' names
         bool far;
+        bool shadow;
         int templates;
     };
     const Kind kinds[] = {
-        {"templates/Prefabs/Cars", "", false, 6},
-        {"templates/Prefabs/City", "Parked", true, 4},
-        {"templates/Prefabs/City", "Traffic", true, 4},
+        {"templates/Prefabs/Cars", "", false, true, 6},
+        {"templates/Prefabs/City", "Parked", true, false, 4},
+        {"templates/Prefabs/City", "Traffic", true, false, 4},
     };
     for (const Kind& kind : kinds) {
         int templates = 0;
@@ -112,8 +121,9 @@ TEST(CarModels, EveryCarIsAWellFormedLightModelThatCoversItsWheels) {
             const nlohmann::json root = nlohmann::json::parse(in)["object"];
             const std::vector<Placed> placed = Models(root);
             ASSERT_GE(placed.size(), 9u) << "shell, cabin, glass, trim, lights and four wheels";
-            CheckForm(placed, false, 5000);
-            if (kind.far) CheckForm(placed, true, 1000);
+            CheckForm(placed, &Placed::model, 5000);
+            if (kind.shadow) CheckForm(placed, &Placed::shadowModel, 1000);
+            if (kind.far) CheckForm(placed, &Placed::farModel, 1000);
             else
                 for (const Placed& p : placed) EXPECT_EQ(p.farModel, "") << p.object;
         }
