@@ -196,13 +196,14 @@ std::filesystem::path EveryObstacleAssets(bool answering) {
     return dir;
 }
 
-// The city with every car drawn in full however far it is: no renderer keeps its far mesh.
-std::filesystem::path CityWithoutFarModels() {
-    const auto dir = EditedCity("kelvaro-city-no-far-models", [](nlohmann::json&) {});
-    EditTemplates(dir, [](nlohmann::json& root) {
-        const auto strip = [](auto& self, nlohmann::json& o) -> void {
+// The city with no renderer of a template keeping its `field` (farMesh: every car and coin drawn
+// in full however far it is; shadowMesh: each casting from what it draws).
+std::filesystem::path CityWithout(const std::string& field) {
+    const auto dir = EditedCity("kelvaro-city-no-" + field, [](nlohmann::json&) {});
+    EditTemplates(dir, [&field](nlohmann::json& root) {
+        const auto strip = [&field](auto& self, nlohmann::json& o) -> void {
             if (auto it = o.find("components"); it != o.end())
-                for (auto& c : *it) c.erase("farMesh");
+                for (auto& c : *it) c.erase(field);
             if (auto it = o.find("children"); it != o.end())
                 for (auto& child : *it) self(self, child);
         };
@@ -334,15 +335,21 @@ void BM_FreeDriveParkingLot(benchmark::State& state) {
     if (drawn) state.counters["draws"] = run.stats().drawCalls;
 }
 
-// The city's frame with its draw list, career (1) or free driving (0), its cars drawn with their
-// far models past the far distance (far 1) or always in full (0).
-void BM_CityFarModels(benchmark::State& state) {
-    HeadlessRun run(state.range(1) ? std::filesystem::path(KELVARO_ASSETS_DIR) : CityWithoutFarModels(), "City",
+// The city's frame with its draw list, career (1) or free driving (0), from the real assets (1)
+// or from those without `field` (0).
+void CityFrameWithout(benchmark::State& state, const std::string& field) {
+    HeadlessRun run(state.range(1) ? std::filesystem::path(KELVARO_ASSETS_DIR) : CityWithout(field), "City",
                     state.range(0) ? "Levels" : "City", true);
     for (auto _ : state) run.Frame();
     state.counters["draws"] = run.stats().drawCalls;
     state.counters["triangles"] = static_cast<double>(run.stats().triangles);
 }
+
+// The cars and coins drawn with their far models past the far distance (far 1) or always in full (0).
+void BM_CityFarModels(benchmark::State& state) { CityFrameWithout(state, "farMesh"); }
+
+// The player's car and the coins casting from their shadow forms (shadow 1) or from what they draw (0).
+void BM_CityShadowForms(benchmark::State& state) { CityFrameWithout(state, "shadowMesh"); }
 
 // The garage's frame with its draw list, with the showroom's reflections (1) or without (0).
 void BM_GarageFrame(benchmark::State& state) {
@@ -379,6 +386,7 @@ BENCHMARK(BM_FreeDriveFrame)->ArgName("coins")->Arg(0)->Arg(1)->Unit(benchmark::
 BENCHMARK(BM_FreeDriveTraffic)->ArgName("traffic")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GarageFrame)->ArgName("reflections")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CityFarModels)->ArgNames({"career", "far"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CityShadowForms)->ArgNames({"career", "shadow"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveParkingLot)->ArgNames({"lot", "drawn"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
