@@ -212,6 +212,15 @@ std::filesystem::path CityWithout(const std::string& field) {
     return dir;
 }
 
+// The city with occlusion culling switched off in its render settings.
+std::filesystem::path CityWithoutOcclusion() {
+    return EditedCity("kelvaro-city-no-occlusion", [](nlohmann::json& object) {
+        if (auto it = object.find("components"); it != object.end())
+            for (auto& c : *it)
+                if (c.value("type", "") == "RenderSettings") c["occlusionCulling"] = false;
+    });
+}
+
 // The game as a headless run plays it, in `scene` with the play mode `mode` stored.
 class HeadlessRun {
 public:
@@ -297,7 +306,7 @@ void BM_StaticCulling(benchmark::State& state) {
     const auto cull = [&](bool cells, gl::InstanceBatches& list) {
         list.instances.clear();
         list.batches.clear();
-        if (cells) gl::CullStatic(plan, planes, eye, marks, list);
+        if (cells) gl::CullStatic(plan, planes, eye, {}, marks, list);
         else CullEachObject(plan, planes, eye, ranges, shown, list);
     };
     cull(true, out);
@@ -351,6 +360,18 @@ void BM_CityFarModels(benchmark::State& state) { CityFrameWithout(state, "farMes
 // The player's car and the coins casting from their shadow forms (shadow 1) or from what they draw (0).
 void BM_CityShadowForms(benchmark::State& state) { CityFrameWithout(state, "shadowMesh"); }
 
+// The city's frame with its draw list, career (1) or free driving (0), with what the buildings
+// hide left out of the view (occlusion 1) or every camera testing only its view (0).
+void BM_CityOcclusion(benchmark::State& state) {
+    HeadlessRun run(state.range(1) ? std::filesystem::path(KELVARO_ASSETS_DIR) : CityWithoutOcclusion(), "City",
+                    state.range(0) ? "Levels" : "City", true);
+    for (auto _ : state) run.Frame();
+    state.counters["draws"] = run.stats().drawCalls;
+    state.counters["triangles"] = static_cast<double>(run.stats().triangles);
+    state.counters["drawn"] = run.stats().drawn;
+    state.counters["occluded"] = run.stats().occluded;
+}
+
 // The garage's frame with its draw list, with the showroom's reflections (1) or without (0).
 void BM_GarageFrame(benchmark::State& state) {
     HeadlessRun run(state.range(0) ? std::filesystem::path(KELVARO_ASSETS_DIR) : GarageWithoutReflections(), "Garage", "",
@@ -387,6 +408,7 @@ BENCHMARK(BM_FreeDriveTraffic)->ArgName("traffic")->Arg(0)->Arg(1)->Unit(benchma
 BENCHMARK(BM_GarageFrame)->ArgName("reflections")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CityFarModels)->ArgNames({"career", "far"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CityShadowForms)->ArgNames({"career", "shadow"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CityOcclusion)->ArgNames({"career", "occlusion"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveParkingLot)->ArgNames({"lot", "drawn"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

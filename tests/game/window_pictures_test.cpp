@@ -27,14 +27,6 @@ nlohmann::json* Child(nlohmann::json& objects, const std::string& name) {
 // The game's assets, but level 1's car starts at rest in its bay: the level's own rules then
 // win it a moment later, as they do for a player who parked there.
 std::filesystem::path ParkedAssets(const test::TempDir& dir) {
-    namespace fs = std::filesystem;
-    const fs::path assets = dir / "assets";
-    fs::create_directories(assets / "scenes");
-    for (const fs::directory_entry& entry : fs::directory_iterator(test::AssetsDir()))
-        if (entry.path().filename() != "scenes") fs::create_symlink(entry.path(), assets / entry.path().filename());
-    for (const fs::directory_entry& entry : fs::directory_iterator(test::AssetsDir() / "scenes"))
-        if (entry.path().filename() != "City.json") fs::create_symlink(entry.path(), assets / "scenes" / entry.path().filename());
-
     nlohmann::json city = nlohmann::json::parse(test::ReadFile(test::AssetsDir() / "scenes" / "City.json"));
     nlohmann::json* career = Child(city["objects"], "Career");
     nlohmann::json* level = career ? Child((*career)["children"], "Level1") : nullptr;
@@ -42,8 +34,7 @@ std::filesystem::path ParkedAssets(const test::TempDir& dir) {
     nlohmann::json* bay = level ? Child((*level)["children"], "Bay") : nullptr;
     EXPECT_TRUE(spawn && bay) << "level 1 has a spawn point and a bay";
     if (spawn && bay) (*spawn)["position"] = {(*bay)["position"][0], (*spawn)["position"][1], (*bay)["position"][2]};
-    test::WriteFile(assets / "scenes" / "City.json", city.dump());
-    return assets;
+    return test::AssetsWithScene(dir, "City.json", city.dump());
 }
 
 struct Star {

@@ -43,6 +43,18 @@ void WriteFile(const std::filesystem::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
+std::filesystem::path AssetsWithScene(const TempDir& dir, const std::string& scene, const std::string& text) {
+    namespace fs = std::filesystem;
+    const fs::path assets = dir / "assets";
+    fs::create_directories(assets / "scenes");
+    for (const fs::directory_entry& entry : fs::directory_iterator(AssetsDir()))
+        if (entry.path().filename() != "scenes") fs::create_symlink(entry.path(), assets / entry.path().filename());
+    for (const fs::directory_entry& entry : fs::directory_iterator(AssetsDir() / "scenes"))
+        if (entry.path().filename() != scene) fs::create_symlink(entry.path(), assets / "scenes" / entry.path().filename());
+    WriteFile(assets / "scenes" / scene, text);
+    return assets;
+}
+
 HeadlessGame::HeadlessGame(GameSetup setup)
     : _prefsFile(setup.prefsFile.empty() ? _dir / "prefs.db" : setup.prefsFile) {
     // Static state outlives engines; each test game starts like a fresh launch.

@@ -34,6 +34,9 @@ void WriteFile(const std::filesystem::path& file, const std::string& text);
 inline std::filesystem::path AssetsDir() { return KELVARO_ASSETS_DIR; }
 inline std::filesystem::path FixturesDir() { return KELVARO_FIXTURES_DIR; }
 
+// The game's assets in `dir`/assets (links to the real files), but scenes/`scene` holds `text`.
+std::filesystem::path AssetsWithScene(const TempDir& dir, const std::string& scene, const std::string& text);
+
 struct GameSetup {
     std::filesystem::path assets = AssetsDir();
     std::string scene;                  // empty: build position 0

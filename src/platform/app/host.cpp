@@ -198,8 +198,8 @@ bool Host::Frame() {
     if (_options.stats) {
         const double cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const render::Stats drawn = engine.subsystem<RenderSystem>()->lastStats();
-        _samples.push_back({cpuMs, drawn.drawCalls, drawn.triangles, drawn.drawn, drawn.culled, drawn.shadowDrawn,
-                            drawn.shadowCulled});
+        _samples.push_back({cpuMs, drawn.drawCalls, drawn.triangles, drawn.drawn, drawn.culled, drawn.occluded,
+                            drawn.shadowDrawn, drawn.shadowCulled});
     }
     if (engine.fatalError()) {
         *_err << *engine.fatalError() << '\n';
@@ -241,7 +241,7 @@ int Host::Run() {
 void Host::PrintStats(std::ostream& out) const {
     if (_samples.empty()) return;
     std::vector<double> cpu;
-    double sum = 0.0, draws = 0.0, triangles = 0.0, drawn = 0.0, culled = 0.0, shadowDrawn = 0.0, shadowCulled = 0.0;
+    double sum = 0.0, draws = 0.0, triangles = 0.0, drawn = 0.0, culled = 0.0, occluded = 0.0, shadowDrawn = 0.0, shadowCulled = 0.0;
     int maxDraws = 0;
     for (const FrameSample& s : _samples) {
         cpu.push_back(s.cpuMs);
@@ -250,6 +250,7 @@ void Host::PrintStats(std::ostream& out) const {
         triangles += static_cast<double>(s.triangles);
         drawn += s.drawn;
         culled += s.culled;
+        occluded += s.occluded;
         shadowDrawn += s.shadowDrawn;
         shadowCulled += s.shadowCulled;
         maxDraws = std::max(maxDraws, s.drawCalls);
@@ -260,9 +261,9 @@ void Host::PrintStats(std::ostream& out) const {
     char line[384];
     std::snprintf(line, sizeof line,
                   "stats: frames=%zu cpu_ms_mean=%.3f cpu_ms_p99=%.3f draw_calls_mean=%.1f draw_calls_max=%d "
-                  "triangles_mean=%.0f objects_drawn_mean=%.1f objects_culled_mean=%.1f shadow_drawn_mean=%.1f "
-                  "shadow_culled_mean=%.1f\n",
-                  _samples.size(), sum / n, p99, draws / n, maxDraws, triangles / n, drawn / n, culled / n,
+                  "triangles_mean=%.0f objects_drawn_mean=%.1f objects_culled_mean=%.1f objects_occluded_mean=%.1f "
+                  "shadow_drawn_mean=%.1f shadow_culled_mean=%.1f\n",
+                  _samples.size(), sum / n, p99, draws / n, maxDraws, triangles / n, drawn / n, culled / n, occluded / n,
                   shadowDrawn / n, shadowCulled / n);
     out << line;
 }

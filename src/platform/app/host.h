@@ -92,7 +92,7 @@ private:
         double cpuMs;
         int drawCalls;
         long long triangles;
-        int drawn, culled, shadowDrawn, shadowCulled;  // mesh instances
+        int drawn, culled, occluded, shadowDrawn, shadowCulled;  // mesh instances
     };
     std::vector<FrameSample> _samples;
 };

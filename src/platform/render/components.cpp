@@ -78,7 +78,8 @@ void RenderSettings::Reflect(TypeBuilder<RenderSettings>& type) {
         .Field("fog", &RenderSettings::fog)
         .Field("fogColor", &RenderSettings::fogColor)
         .Field("fogStart", &RenderSettings::fogStart)
-        .Field("fogEnd", &RenderSettings::fogEnd);
+        .Field("fogEnd", &RenderSettings::fogEnd)
+        .Field("occlusionCulling", &RenderSettings::occlusionCulling);
 }
 
 void RegisterRenderComponents(ComponentRegistry& registry) {

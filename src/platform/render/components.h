@@ -90,7 +90,7 @@ public:
     Vec3 size{2.0f, 1.0f, 4.0f};
 };
 
-// Ambient light and fog of the scene; the first active one counts.
+// Ambient light, fog and occlusion culling of the scene; the first active one counts.
 class RenderSettings : public Component {
 public:
     static constexpr std::string_view TypeName = "RenderSettings";
@@ -102,6 +102,9 @@ public:
     Color fogColor{0.7f, 0.75f, 0.8f, 1.0f};
     float fogStart = 60.0f;
     float fogEnd = 300.0f;
+    // Static boxes hide what stands wholly behind them (off: every camera tests only its view,
+    // to compare pictures or look for a culling fault).
+    bool occlusionCulling = true;
 };
 
 void RegisterRenderComponents(ComponentRegistry& registry);

@@ -138,7 +138,7 @@ const std::vector<RenderSystem::ModelPart>& RenderSystem::Mesh(const MeshSource&
             // Every box is the one unit box, scaled: boxes of any size then share an instanced draw.
             auto& unitBox = _unitBox[upsideDown];
             if (!unitBox) unitBox = upload(render::BuildShape(render::BoxShape{Vec3{1.0f}}));
-            parts.push_back({*unitBox, Color{1.0f}, glm::scale(Mat4{1.0f}, box->size)});
+            parts.push_back({*unitBox, Color{1.0f}, glm::scale(Mat4{1.0f}, box->size), true});
         } else {
             parts.push_back({upload(render::BuildShape(*source.desc)), Color{1.0f}, Mat4{1.0f}});
         }
@@ -372,6 +372,7 @@ void RenderSystem::AddInstances(Drawn& drawn) {
             render::MeshInstance instance{part.mesh, world * part.transform, ToRender(*material, texture),
                                           mesh.castShadows && (form == Shadow || !drawn.shadowParts), mesh.isStatic};
             instance.shadowOnly = form == Shadow;
+            instance.occludes = part.solidBox && !drawn.mirror && form != Shadow;
             if (!sources[form]->model.empty()) instance.material.color *= part.baseColor;
             if (drawn.farParts && form != Shadow) {
                 instance.lodCentre = centre;
@@ -398,9 +399,11 @@ void RenderSystem::BuildScene(const Scene& scene) {
     if (_settings && _settings->enabled()) {
         _frame.ambient = Vec3(_settings->ambient);
         _frame.fog = {_settings->fog, Vec3(_settings->fogColor), _settings->fogStart, _settings->fogEnd};
+        _frame.occlusion = _settings->occlusionCulling;
     } else {
         _frame.ambient = render::Frame{}.ambient;
         _frame.fog = {};
+        _frame.occlusion = true;
     }
     // A static renderer that moved after all is placed again.
     scene.ForEachMovedSince(_poseSeen, [&](Transform& t) {

@@ -77,6 +77,7 @@ private:
         render::MeshId mesh;
         Color baseColor;
         Mat4 transform;
+        bool solidBox = false;  // the unit box: closed, so it can hide what is behind it
     };
     // A mesh renderer's instances in _frame.meshes.
     struct Drawn {

@@ -126,6 +126,9 @@ struct MeshInstance {
     float lodTo = std::numeric_limits<float>::infinity();
     // Drawn into shadow maps only, never in a view: a simpler form casting a model's shadow.
     bool shadowOnly = false;
+    // A closed, opaque box that fills its mesh's bounds: a static one hides from a camera what
+    // stands wholly behind it, and that is left out of the camera's pass.
+    bool occludes = false;
 };
 
 // A box that colours the surfaces inside it, looking down its local -Y (the neon under a car).
@@ -183,6 +186,7 @@ struct Frame {
     glm::vec3 ambient{0.35f, 0.37f, 0.42f};
     Fog fog;
     std::vector<MeshInstance> meshes;
+    bool occlusion = true;  // occluding static boxes hide what is behind them (MeshInstance::occludes)
     // While this stays the same and non-zero from frame to frame, meshes[0, staticCount) are the
     // same static instances as before, and the renderer reuses what it worked out for them.
     // 0: nothing is kept.
@@ -200,6 +204,7 @@ struct Stats {
     // lie outside the view; shadow casters drawn, or left out because they cannot shadow it.
     int drawn = 0;
     int culled = 0;
+    int occluded = 0;  // of the culled, those in the view but hidden behind an occluding box
     int shadowDrawn = 0;
     int shadowCulled = 0;
 };

@@ -1,7 +1,8 @@
 // Culling the static part by cell must leave out exactly what testing each instance does: the
 // same instances in the same batches and order, in the main pass and the shadow pass. A model
 // with a far form draws, in both passes, the form its distance from each camera calls for. A
-// shadow-only form is cast and never drawn in a view, nor counted as drawn or culled there.
+// shadow-only form is cast and never drawn in a view, nor counted as drawn or culled there. What
+// stands wholly behind an occluding box is left out of the view, and nothing else is.
 #include "platform/render/gl/draw_plan.h"
 
 #include <algorithm>
@@ -267,6 +268,141 @@ TEST(ShadowForms, AShadowOnlyFormIsCastAndNeverDrawnInAView) {
             }
         }
     }
+}
+
+// A building 20 m wide, 10 m high and 10 m deep whose front is 25 m ahead of a camera at eye
+// height looking down +z, and a probe ball (0.5 m) somewhere.
+struct OcclusionCase {
+    const char* what;
+    glm::vec3 probe;
+    bool hidden;
+};
+
+TEST(Occlusion, HidesOnlyWhatStandsWhollyBehindABox) {
+    ResourceRegistry registry;
+    const MeshId box = registry.AddMesh(BuildShape(BoxShape{glm::vec3(1.0f)}));
+    const MeshId ball = registry.AddMesh(BuildShape(SphereShape{}));
+    struct Setup {
+        glm::vec3 size{20.0f, 10.0f, 10.0f};
+        glm::mat4 turn{1.0f};
+        bool occludes = true;
+        bool occlusion = true;
+        float eyeZ = 0.0f;
+    };
+    // The probe's three forms (static, moving, see-through), then the building.
+    const auto frameOf = [&](const Setup& setup, glm::vec3 probe) {
+        Frame frame;
+        frame.size = {640, 360};
+        frame.occlusion = setup.occlusion;
+        frame.cameras = {Looking({0.0f, 1.5f, setup.eyeZ}, 0.0f, 0.0f, 500.0f)};
+        for (int form = 0; form < 3; ++form) {
+            MeshInstance instance{ball, glm::translate(glm::mat4(1.0f), probe), {}, true, form == 0};
+            if (form == 2) instance.material.blend = Blend::Alpha;
+            frame.meshes.push_back(instance);
+        }
+        MeshInstance building{box, glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 5.0f, 30.0f)) * setup.turn *
+                                       glm::scale(glm::mat4(1.0f), setup.size),
+                              {}, true, true};
+        building.occludes = setup.occludes;
+        frame.meshes.insert(frame.meshes.begin(), building);
+        frame.staticVersion = 1;
+        frame.staticCount = 2;  // the building and the static probe
+        return frame;
+    };
+    // Probes seen from the eye, for the building as it stands.
+    const OcclusionCase cases[] = {
+        {"straight behind", {0.0f, 1.0f, 45.0f}, true},
+        {"against the back wall", {0.0f, 1.0f, 35.51f}, true},
+        {"behind, below the roof's edge as seen", {0.0f, 14.0f, 45.0f}, true},
+        {"behind, above it", {0.0f, 25.0f, 45.0f}, false},
+        {"behind, inside the side edge as seen", {16.0f, 1.0f, 45.0f}, true},
+        {"behind, across the side edge", {18.0f, 1.0f, 45.0f}, false},
+        {"against the front wall", {0.0f, 1.0f, 24.49f}, false},
+        {"in front", {0.0f, 1.0f, 20.0f}, false},
+    };
+    const auto check = [&](const Setup& setup, const OcclusionCase& c) {
+        SCOPED_TRACE(c.what);
+        FramePlan plan;
+        PlanFrame(frameOf(setup, c.probe), registry, 1024, plan);
+        ASSERT_EQ(plan.cameras.size(), 1u);
+        const CameraPlan& camera = plan.cameras[0];
+        // The building always shows; each form of the probe shows unless it is hidden.
+        const std::vector<std::uint32_t> building{box.value}, both{box.value, ball.value};
+        EXPECT_EQ(MeshesOf(camera.opaqueStatic), c.hidden ? building : both);
+        EXPECT_EQ(camera.opaqueDynamic.instances.size(), c.hidden ? 0u : 1u);
+        EXPECT_EQ(camera.transparent.size(), c.hidden ? 0u : 1u);
+        EXPECT_EQ(camera.occluded, c.hidden ? 3u : 0u);
+        EXPECT_EQ(camera.shadowCasters.instances.size(), 3u) << "a hidden thing may still shadow the view";
+    };
+    for (const OcclusionCase& c : cases) check({}, c);
+
+    // The same probe straight behind, with a building that cannot hide it.
+    const OcclusionCase behind = cases[0];
+    const OcclusionCase shows{behind.what, behind.probe, false};
+    struct Variant {
+        const char* what;
+        Setup setup;
+        OcclusionCase expected;
+    };
+    const Variant variants[] = {
+        {"a box that does not occlude", {.occludes = false}, shows},
+        {"occlusion switched off", {.occlusion = false}, shows},
+        {"a wall thinner than an occluder", {.size = {20.0f, 10.0f, kMinOccluderSide * 0.9f}}, shows},
+        {"the eye just off the wall, where the near plane cuts it", {.eyeZ = 24.8f}, shows},
+        {"the eye a step back from the wall", {.eyeZ = 23.5f}, behind},
+        {"a building turned 30 degrees", {.turn = glm::rotate(glm::mat4(1.0f), glm::radians(30.0f), glm::vec3(0, 1, 0))}, behind},
+        {"a building mirrored", {.turn = glm::scale(glm::mat4(1.0f), glm::vec3(-1.0f, 1.0f, 1.0f))}, behind},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.what);
+        check(v.setup, v.expected);
+    }
+}
+
+// In a town of occluding blocks, the cells leave out exactly what testing each static instance
+// against the view and the occluders does, and a whole cell out of sight counts its members.
+TEST(Occlusion, CellsHideExactlyWhatTheirMembersOwnTestsDo) {
+    ResourceRegistry registry;
+    const MeshId cube = registry.AddMesh(BuildShape(BoxShape{glm::vec3(1.0f)}));
+    const MeshId plane = registry.AddMesh(BuildShape(PlaneShape{glm::vec2(1.0f)}));
+    const MeshId sphere = registry.AddMesh(BuildShape(SphereShape{}));
+    Frame frame = Town(cube, plane, sphere);
+    // Blocks along the streets: every third row is a line of long, tall buildings.
+    for (float z = -270.0f; z <= 270.0f; z += 27.0f) {
+        for (float x = -280.0f; x <= 280.0f; x += 40.0f) {
+            MeshInstance building{cube, glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(x, 8.0f, z)), glm::vec3(30.0f, 16.0f, 6.0f)),
+                                  {}, true, true};
+            building.occludes = true;
+            frame.meshes.push_back(building);
+        }
+    }
+    frame.staticVersion = 1;
+    frame.staticCount = static_cast<std::uint32_t>(frame.meshes.size());
+    const Camera views[] = {
+        Looking({0.0f, 1.5f, 13.0f}, 0.0f, 0.0f, 600.0f),
+        Looking({37.0f, 1.5f, -95.0f}, 63.0f, 5.0f, 600.0f),
+        Looking({-100.0f, 40.0f, 50.0f}, 30.0f, 20.0f, 400.0f),
+    };
+    FramePlan plan;
+    std::uint32_t hiddenSomewhere = 0;
+    for (const Camera& view : views) {
+        frame.cameras = {view};
+        PlanFrame(frame, registry, 1024, plan);
+        const CameraPlan& camera = plan.cameras[0];
+        const Frustum planes = FrustumPlanes(camera.projection * camera.view);
+        std::vector<std::uint32_t> expected;
+        std::uint32_t hidden = 0;
+        for (const std::uint32_t i : plan.staticOpaque.instances) {
+            const glm::vec4& b = plan.bounds[i];
+            if (frame.meshes[i].shadowOnly || !InView(planes, b)) continue;
+            if (Hidden(camera.occluders, b)) ++hidden;
+            else expected.push_back(i);
+        }
+        EXPECT_EQ(camera.opaqueStatic.instances, expected);
+        EXPECT_EQ(camera.occluded, hidden);
+        hiddenSomewhere += hidden;
+    }
+    EXPECT_GT(hiddenSomewhere, 100u) << "the town hides things";
 }
 
 }  // namespace

@@ -281,6 +281,48 @@ std::optional<ShadowView> FitShadow(const Frame& frame, const FramePlan& plan, c
 // Whether the instance can cast at all: only opaque ones do.
 bool Casts(const MeshInstance& instance) { return instance.castsShadow && instance.material.blend == Blend::Opaque; }
 
+// A box is drawn in by this much (metres) before it hides anything, so that what stands on it
+// or against it is never hidden by rounding.
+constexpr float kOccluderInset = 0.02f;
+
+// The static opaque boxes big enough to hide things (of plan.staticOpaque).
+void GatherOccluders(const Frame& frame, const ResourceRegistry& resources, FramePlan& plan) {
+    plan.occluders.clear();
+    for (const std::uint32_t i : plan.staticOpaque.instances) {
+        const MeshInstance& instance = frame.meshes[i];
+        if (!instance.occludes || instance.shadowOnly) continue;
+        const MeshInfo& mesh = *resources.Mesh(instance.mesh);
+        const glm::mat4& world = instance.world;
+        const glm::vec3 scale(glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                              glm::length(glm::vec3(world[2])));
+        const glm::vec3 extent = (mesh.high - mesh.low) * scale;
+        if (!(glm::min(extent.x, glm::min(extent.y, extent.z)) >= kMinOccluderSide) ||
+            std::abs(glm::determinant(glm::mat3(world))) < 1e-12f) {
+            continue;
+        }
+        const glm::vec3 inset = kOccluderInset / scale;
+        const glm::vec3 low = mesh.low + inset, high = mesh.high - inset;
+        Occluder& box = plan.occluders.emplace_back();
+        for (int c = 0; c < 8; ++c) {
+            const glm::vec3 local((c & 1) != 0 ? high.x : low.x, (c & 2) != 0 ? high.y : low.y, (c & 4) != 0 ? high.z : low.z);
+            box.corners[c] = glm::vec3(world * glm::vec4(local, 1.0f));
+        }
+        const glm::vec3 centre = glm::vec3(world * glm::vec4((low + high) * 0.5f, 1.0f));
+        for (int axis = 0; axis < 3; ++axis) {
+            // The face's normal: the box's axis in the world, at right angles to the face's edges
+            // (a mirrored box turns its axes, so take the side away from the centre).
+            const glm::vec3 across = glm::normalize(glm::transpose(glm::inverse(glm::mat3(world)))[axis]);
+            for (int side = 0; side < 2; ++side) {
+                const glm::vec3 on = box.corners[side != 0 ? 7 : 0];
+                const glm::vec3 out = glm::dot(across, on - centre) >= 0.0f ? across : -across;
+                box.faces[axis * 2 + side] = glm::vec4(out, -glm::dot(out, on));
+            }
+        }
+        box.sphere = plan.bounds[i];
+        box.instance = i;
+    }
+}
+
 // The static part of the plan: which static instances draw, their batches and bounds.
 void PlanStatic(const Frame& frame, const ResourceRegistry& resources, FramePlan& plan) {
     plan.staticOpaque.instances.clear();
@@ -344,6 +386,75 @@ bool InView(const Frustum& planes, const glm::vec4& sphere) {
     return true;
 }
 
+void ChooseOccluders(const FramePlan& plan, const Frame& frame, const Camera& camera, float aspect,
+                     const Frustum& planes, std::vector<ViewOccluder>& out) {
+    out.clear();
+    // How far from the eye the near plane reaches: a box nearer than that may be cut open by it.
+    const float tanHalf = std::tan(glm::radians(camera.verticalFovDegrees) * 0.5f);
+    const float nearReach = camera.nearPlane * std::sqrt(1.0f + tanHalf * tanHalf * (1.0f + aspect * aspect));
+    const glm::vec3& eye = camera.position;
+    std::vector<std::pair<float, std::uint32_t>> ranked;  // less the share of the view covered, occluder
+    for (std::uint32_t o = 0; o < plan.occluders.size(); ++o) {
+        const Occluder& box = plan.occluders[o];
+        if (!InView(planes, box.sphere) || !LodRange::Of(frame.meshes[box.instance]).Holds(eye)) continue;
+        bool near = true;
+        for (const glm::vec4& f : box.faces) near = near && glm::dot(glm::vec3(f), eye) + f.w < nearReach;
+        if (near) continue;
+        const glm::vec3 to = glm::vec3(box.sphere) - eye;
+        ranked.emplace_back(-box.sphere.w * box.sphere.w / std::max(glm::dot(to, to), 1e-6f), o);
+    }
+    const std::size_t kept = std::min(ranked.size(), kMaxViewOccluders);
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept), ranked.end());
+    // Each edge of the box: its two corners and the two faces that meet there.
+    constexpr int kEdges[12][4] = {
+        {0, 1, 2, 4}, {2, 3, 3, 4}, {4, 5, 2, 5}, {6, 7, 3, 5},  // along x: faces -y/+y, -z/+z
+        {0, 2, 0, 4}, {1, 3, 1, 4}, {4, 6, 0, 5}, {5, 7, 1, 5},  // along y: faces -x/+x, -z/+z
+        {0, 4, 0, 2}, {1, 5, 1, 2}, {2, 6, 0, 3}, {3, 7, 1, 3},  // along z: faces -x/+x, -y/+y
+    };
+    for (std::size_t n = 0; n < kept; ++n) {
+        const Occluder& box = plan.occluders[ranked[n].second];
+        ViewOccluder& view = out.emplace_back();
+        view.occluder = ranked[n].second;
+        std::array<bool, 6> facing{};
+        for (int f = 0; f < 6; ++f) facing[f] = glm::dot(glm::vec3(box.faces[f]), eye) + box.faces[f].w > 0.0f;
+        const glm::vec3 centre(box.sphere);
+        for (const auto& edge : kEdges) {
+            if (facing[edge[2]] == facing[edge[3]]) continue;  // not on the outline
+            const glm::vec3 normal = glm::cross(box.corners[edge[0]] - eye, box.corners[edge[1]] - eye);
+            const float length = glm::length(normal);
+            if (length < 1e-9f) continue;
+            glm::vec4 plane(normal / length, -glm::dot(normal / length, eye));
+            if (glm::dot(glm::vec3(plane), centre) + plane.w < 0.0f) plane = -plane;
+            view.planes[view.count++] = plane;
+        }
+        for (int f = 0; f < 6; ++f)
+            if (facing[f]) view.planes[view.count++] = -box.faces[f];  // beyond the face, inside the box's side
+    }
+}
+
+bool Hidden(const std::vector<ViewOccluder>& occluders, const glm::vec4& sphere) {
+    const glm::vec3 centre(sphere);
+    for (const ViewOccluder& view : occluders) {
+        std::uint32_t p = 0;
+        while (p < view.count && glm::dot(glm::vec3(view.planes[p]), centre) + view.planes[p].w >= sphere.w) ++p;
+        if (p == view.count) return true;
+    }
+    return false;
+}
+
+bool Hidden(const std::vector<ViewOccluder>& occluders, const glm::vec3& low, const glm::vec3& high) {
+    const glm::vec3 centre = (low + high) * 0.5f, half = (high - low) * 0.5f;
+    for (const ViewOccluder& view : occluders) {
+        std::uint32_t p = 0;
+        const auto inside = [&](const glm::vec4& plane) {
+            return glm::dot(glm::vec3(plane), centre) + plane.w >= glm::dot(glm::abs(glm::vec3(plane)), half);
+        };
+        while (p < view.count && inside(view.planes[p])) ++p;
+        if (p == view.count) return true;
+    }
+    return false;
+}
+
 LodRange LodRange::Of(const MeshInstance& instance) {
     return {instance.lodCentre, instance.lodFrom * instance.lodFrom, instance.lodTo * instance.lodTo};
 }
@@ -354,12 +465,28 @@ bool LodRange::Holds(const glm::vec3& eye) const {
     return distance2 >= from2 && distance2 < to2;
 }
 
-void CullStatic(const FramePlan& plan, const Frustum& planes, const glm::vec3& eye, std::vector<std::uint64_t>& marks,
-                InstanceBatches& out) {
-    MarkStatic(
-        plan, eye, marks, false, [&](const StaticCell& cell) { return BoxTouches(planes, cell); },
-        [&](const glm::vec4& sphere) { return InView(planes, sphere); });
+std::uint32_t CullStatic(const FramePlan& plan, const Frustum& planes, const glm::vec3& eye,
+                         const std::vector<ViewOccluder>& occluders, std::vector<std::uint64_t>& marks,
+                         InstanceBatches& out) {
+    std::uint32_t hidden = 0;
+    const StaticCells& grid = plan.staticCells;
+    const auto touches = [&](const StaticCell& cell) {
+        if (!BoxTouches(planes, cell)) return false;
+        if (!Hidden(occluders, cell.low, cell.high)) return true;
+        // Counted as the members' own tests would have.
+        for (std::uint32_t m = cell.first + cell.shadowOnly; m < cell.first + cell.count; ++m)
+            if ((!cell.ranged || grid.ranges[m].Holds(eye)) && InView(planes, grid.spheres[m])) ++hidden;
+        return false;
+    };
+    const auto keep = [&](const glm::vec4& sphere) {
+        if (!InView(planes, sphere)) return false;
+        if (!Hidden(occluders, sphere)) return true;
+        ++hidden;
+        return false;
+    };
+    MarkStatic(plan, eye, marks, false, touches, keep);
     TakeMarked(plan.staticOpaque, marks, out);
+    return hidden;
 }
 
 glm::vec4 WorldBounds(const MeshInfo& mesh, const glm::mat4& world) {
@@ -395,7 +522,10 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
     }
     // Without a kept static part, every static instance was just gathered above.
     if (staticEnd == 0) MakeBatches(frame, resources, true, plan.staticOpaque);
-    if (!kept) BuildCells(frame, plan);
+    if (!kept) {
+        BuildCells(frame, plan);
+        GatherOccluders(frame, resources, plan);
+    }
     MakeBatches(frame, resources, true, plan.dynamicOpaque);
     MakeBatches(frame, resources, false, plan.dynamicShadowOnly);
     for (std::uint32_t i = 0; i < frame.projectors.size(); ++i) {
@@ -425,14 +555,19 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
         out.shadow = FitShadow(frame, plan, camera, aspect, shadowMapSize, plan.marks, out);
 
         const Frustum planes = FrustumPlanes(out.projection * out.view);
+        if (frame.occlusion) ChooseOccluders(plan, frame, camera, aspect, planes, out.occluders);
+        else out.occluders.clear();
         const auto visible = [&](std::uint32_t i) {
-            return LodRange::Of(frame.meshes[i]).Holds(camera.position) && InView(planes, plan.bounds[i]);
+            if (!LodRange::Of(frame.meshes[i]).Holds(camera.position) || !InView(planes, plan.bounds[i])) return false;
+            if (!Hidden(out.occluders, plan.bounds[i])) return true;
+            ++out.occluded;
+            return false;
         };
         for (InstanceBatches* list : {&out.opaqueStatic, &out.opaqueDynamic}) {
             list->instances.clear();
             list->batches.clear();
         }
-        CullStatic(plan, planes, camera.position, plan.marks, out.opaqueStatic);
+        out.occluded = CullStatic(plan, planes, camera.position, out.occluders, plan.marks, out.opaqueStatic);
         Filter(plan.dynamicOpaque, out.opaqueDynamic, visible);
         out.culled = static_cast<std::uint32_t>(plan.staticOpaque.instances.size() - plan.staticCells.shadowOnly +
                                                 plan.dynamicOpaque.instances.size() - out.opaqueStatic.instances.size() -
@@ -483,6 +618,7 @@ void CountObjects(const FramePlan& plan, Stats& stats) {
         stats.drawn += static_cast<int>(camera.opaqueStatic.instances.size() + camera.opaqueDynamic.instances.size() +
                                         camera.transparent.size());
         stats.culled += static_cast<int>(camera.culled);
+        stats.occluded += static_cast<int>(camera.occluded);
     }
 }
 

@@ -9,7 +9,9 @@
 // ones in separate batches. What a frame's static part needs (its batches, bounding spheres
 // and cells) is worked out once while Frame::staticVersion holds. Each camera draws only the
 // instances whose bounding sphere touches its view, and its shadow pass only the casters
-// that can throw a shadow into it. Static opaque instances are grouped in cells of a grid
+// that can throw a shadow into it. In the view, what stands wholly behind one of the few
+// static boxes (buildings) that cover most of it is left out too: the box is drawn, so the
+// depth test would have hidden it anyway. Static opaque instances are grouped in cells of a grid
 // over the ground: a cell whose box misses the view (or the sun's view of it) is left out
 // whole, so only the instances of cells that touch it are tested one by one, and a frame
 // costs what it can see rather than all there is. Transparent instances are drawn one by
@@ -70,11 +72,30 @@ struct ParticleDraw {
     std::vector<std::uint32_t> order;    // particle indices, back to front for alpha blending
 };
 
+// A static opaque box that hides what stands behind it (MeshInstance::occludes), drawn in by a
+// rounding margin.
+struct Occluder {
+    std::array<glm::vec3, 8> corners{};  // world; corner c has bit 0, 1, 2 set for high x, y, z
+    std::array<glm::vec4, 6> faces{};    // world planes, normals out: -x, +x, -y, +y, -z, +z
+    glm::vec4 sphere{0.0f};              // world bounding sphere
+    std::uint32_t instance = 0;          // index into Frame::meshes
+};
+
+// What one occluder hides from one eye, as planes a thing must lie inside (dot(xyz, p) + w >= 0):
+// the planes through the eye and the box's outline as seen, then the faces turned to the eye.
+struct ViewOccluder {
+    std::array<glm::vec4, 9> planes{};  // at most 6 outline edges and 3 faces
+    std::uint32_t count = 0;
+    std::uint32_t occluder = 0;  // index into FramePlan::occluders
+};
+
 struct CameraPlan {
     std::uint32_t camera = 0;            // index into Frame::cameras
     InstanceBatches opaqueStatic;        // the instances of FramePlan's batches this view sees
     InstanceBatches opaqueDynamic;
-    std::uint32_t culled = 0;            // instances outside the view
+    std::uint32_t culled = 0;            // instances outside the view, or hidden in it
+    std::uint32_t occluded = 0;          // of the culled, those hidden behind an occluder
+    std::vector<ViewOccluder> occluders; // the boxes that hide things from this view
     std::uint32_t shadowCulled = 0;      // opaque shadow casters that cannot shadow the view
     glm::ivec4 viewport{0};              // x, y, width, height in back-buffer pixels, bottom-left origin
     glm::mat4 view{1.0f};
@@ -119,6 +140,8 @@ struct StaticCells {
 };
 
 inline constexpr float kCellSize = 48.0f;
+inline constexpr float kMinOccluderSide = 2.0f;  // metres; a thinner box hides too little to test
+inline constexpr std::size_t kMaxViewOccluders = 16;  // per camera, those that cover most of it
 
 struct FramePlan {
     glm::vec3 sunDirection{0.0f, -1.0f, 0.0f};  // unit length
@@ -127,6 +150,7 @@ struct FramePlan {
     StaticCells staticCells;  // over staticOpaque
     InstanceBatches dynamicOpaque;
     InstanceBatches dynamicShadowOnly;  // moving shadow-only casters, by mesh
+    std::vector<Occluder> occluders;  // static boxes at least kMinOccluderSide on each side
     std::vector<std::uint32_t> staticTransparent, transparent;  // transparent: static ones first
     std::uint64_t staticVersion = 0;  // Frame::staticVersion the static part was worked out for
     std::vector<std::uint32_t> projectors;  // indices into Frame::projectors that can show
@@ -160,10 +184,23 @@ using Frustum = std::array<glm::vec4, 6>;
 Frustum FrustumPlanes(const glm::mat4& viewProjection);
 bool InView(const Frustum& planes, const glm::vec4& sphere);
 
+// The occluders of `plan` that `camera` (seen at `aspect`) can use, into `out`: those in its
+// view whose range of distances holds it, that its near plane cannot cut, the
+// kMaxViewOccluders nearest to filling the view, in order of their nearest distance.
+void ChooseOccluders(const FramePlan& plan, const Frame& frame, const Camera& camera, float aspect,
+                     const Frustum& planes, std::vector<ViewOccluder>& out);
+
+// Whether a world sphere (xyz centre, w radius), or a world box [low, high], lies wholly behind
+// one of `occluders`: every line from the eye to a point of it passes through that box.
+bool Hidden(const std::vector<ViewOccluder>& occluders, const glm::vec4& sphere);
+bool Hidden(const std::vector<ViewOccluder>& occluders, const glm::vec3& low, const glm::vec3& high);
+
 // Appends to `out` the instances of plan.staticOpaque whose bounding sphere touches `planes`
-// (and whose range of distances holds `eye`), in its order and batches: cells first, then the
-// instances of the cells that touch the view. `marks` is scratch (plan.marks in a frame).
-void CullStatic(const FramePlan& plan, const Frustum& planes, const glm::vec3& eye, std::vector<std::uint64_t>& marks,
-                InstanceBatches& out);
+// (and whose range of distances holds `eye`) and is not hidden behind `occluders`, in its order
+// and batches: cells first, then the instances of the cells that touch the view. `marks` is
+// scratch (plan.marks in a frame). Returns how many were left out for being hidden.
+std::uint32_t CullStatic(const FramePlan& plan, const Frustum& planes, const glm::vec3& eye,
+                         const std::vector<ViewOccluder>& occluders, std::vector<std::uint64_t>& marks,
+                         InstanceBatches& out);
 
 }  // namespace platform::render::gl

@@ -20,6 +20,8 @@ MeshInfo Describe(const MeshData& mesh) {
         high = glm::max(high, v.position);
     }
     info.center = (low + high) * 0.5f;
+    info.low = low;
+    info.high = high;
     for (const Vertex& v : mesh.vertices) info.radius = std::max(info.radius, glm::distance(v.position, info.center));
     return info;
 }

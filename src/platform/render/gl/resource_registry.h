@@ -15,6 +15,7 @@ struct MeshInfo {
     std::uint32_t indexCount = 0;
     glm::vec3 center{0.0f};  // bounding sphere in mesh space
     float radius = 0.0f;
+    glm::vec3 low{0.0f}, high{0.0f};  // bounding box in mesh space
 
     std::uint32_t Triangles() const { return indexCount / 3; }
 };
