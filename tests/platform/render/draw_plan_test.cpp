@@ -203,9 +203,12 @@ TEST(ShadowForms, AShadowOnlyFormIsCastAndNeverDrawnInAView) {
     const MeshId light = registry.AddMesh(BuildShape(BoxShape{glm::vec3(1.0f)}));
     const MeshId shadow = registry.AddMesh(BuildShape(ConeShape{}));
     const MeshId ground = registry.AddMesh(BuildShape(PlaneShape{glm::vec2(1.0f)}));
+    const MeshId wall = registry.AddMesh(BuildShape(BoxShape{glm::vec3(1.0f)}));
     constexpr float kSwitch = 30.0f;
     // A car at the origin drawn in full (with a far form past kSwitch, if asked) and casting from
-    // its shadow form alone; a see-through part of the shadow form, which casts nothing; the ground.
+    // its shadow form alone; a see-through part of the shadow form, which casts nothing; the ground;
+    // between the car and the cameras behind it, a shadow-only wall marked as occluding, which
+    // must hide nothing.
     const auto frameOf = [&](bool isStatic, bool far, const Camera& camera) {
         Frame frame;
         frame.size = {640, 360};
@@ -226,6 +229,11 @@ TEST(ShadowForms, AShadowOnlyFormIsCastAndNeverDrawnInAView) {
         if (far) add(light, kSwitch, INFINITY, false);
         add(shadow, 0.0f, INFINITY, true);
         add(light, 0.0f, INFINITY, true, Blend::Alpha);
+        MeshInstance screen{wall, glm::scale(glm::translate(glm::mat4(1.0f), {0.0f, 5.0f, -3.0f}), {20.0f, 10.0f, 3.0f}),
+                            {}, true, isStatic};
+        screen.shadowOnly = true;
+        screen.occludes = true;
+        frame.meshes.push_back(screen);
         frame.meshes.push_back(MeshInstance{ground, glm::scale(glm::mat4(1.0f), glm::vec3(50.0f, 1.0f, 50.0f)), {}, false, isStatic});
         if (isStatic) {
             frame.staticVersion = 1;
@@ -256,7 +264,7 @@ TEST(ShadowForms, AShadowOnlyFormIsCastAndNeverDrawnInAView) {
                 EXPECT_EQ(std::count(drawn.begin(), drawn.end(), shadow.value), 0);
                 EXPECT_TRUE(camera.transparent.empty()) << "the see-through shadow part is not drawn";
                 ASSERT_TRUE(camera.shadow);
-                EXPECT_EQ(MeshesOf(camera.shadowCasters), std::vector<std::uint32_t>{shadow.value});
+                EXPECT_EQ(MeshesOf(camera.shadowCasters), (std::vector<std::uint32_t>{shadow.value, wall.value}));
                 // The view's counts: the car's form and the ground, drawn or culled; the other
                 // form out of its distances is culled.
                 Stats stats;
@@ -264,7 +272,8 @@ TEST(ShadowForms, AShadowOnlyFormIsCastAndNeverDrawnInAView) {
                 const int forms = far ? 2 : 1;
                 EXPECT_EQ(stats.drawn + stats.culled, forms + 1);
                 EXPECT_EQ(stats.drawn, c.drawn);
-                EXPECT_EQ(stats.shadowDrawn, 1);
+                EXPECT_EQ(stats.shadowDrawn, 2);
+                EXPECT_EQ(stats.occluded, 0);
             }
         }
     }
