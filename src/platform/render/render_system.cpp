@@ -25,6 +25,15 @@
 namespace platform {
 namespace {
 
+// Whether every pixel that shows is grey: the UI atlas keeps such an image whole.
+bool IsGrey(const render::Image& image) {
+    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+        const std::uint8_t* p = &image.rgba[i];
+        if (p[3] != 0 && (p[0] != p[1] || p[1] != p[2])) return false;
+    }
+    return true;
+}
+
 render::Material ToRender(const Material& m, render::TextureId texture) {
     render::Material out;
     out.color = m.color;
@@ -184,22 +193,38 @@ const RenderSystem::Texture& RenderSystem::SpriteTexture(const std::string& spri
     return _textures.emplace(key, texture).first->second;
 }
 
-const render::UiAtlas::Region* RenderSystem::UiSprite(const std::string& sprite, Vec2 pixelSize, Vec4& slice) {
+void RenderSystem::UiSprite(const std::string& sprite, render::UiQuad& quad) {
     const bool shape = sprite.rfind("shape:", 0) == 0 || sprite.starts_with('{');
     std::string error;
     if (!shape) {
         // A PNG under assets/sprites, at its own size.
-        if (const auto* region = _atlas.Find(sprite)) return region;
-        render::Image image;
-        if (sprite.find("..") == std::string::npos)
-            if (auto png = render::LoadPng(_engine->assets() / "sprites" / sprite, error)) image = std::move(*png);
-        const auto* region = image.Empty() ? nullptr : _atlas.Add(sprite, image, {image.width, image.height});
-        if (!region && !_slices.contains(sprite)) {
-            _slices[sprite] = Vec4{0.0f};
-            _engine->log().Warning("Sprite " + sprite + ": " + (error.empty() ? "does not fit the UI atlas" : error));
+        if (const auto* region = _atlas.Find(sprite)) {
+            quad.uv = region->uv;
+            return;
         }
-        return region;
+        auto own = _colourSprites.find(sprite);
+        if (own == _colourSprites.end() && !_slices.contains(sprite)) {  // not tried yet
+            render::Image image;
+            if (sprite.find("..") == std::string::npos)
+                if (auto png = render::LoadPng(_engine->assets() / "sprites" / sprite, error)) image = std::move(*png);
+            if (!image.Empty() && !IsGrey(image)) {
+                own = _colourSprites.emplace(sprite, _renderer->UploadTexture(image, true, false)).first;
+            } else if (const auto* region = image.Empty() ? nullptr : _atlas.Add(sprite, image, {image.width, image.height})) {
+                quad.uv = region->uv;
+                return;
+            }
+        }
+        if (own != _colourSprites.end()) {
+            quad.texture = own->second;
+            quad.uv = {0.0f, 0.0f, 1.0f, 1.0f};
+            return;
+        }
+        if (_slices.contains(sprite)) return;  // tried before: warned already
+        _slices[sprite] = Vec4{0.0f};
+        _engine->log().Warning("Sprite " + sprite + ": " + (error.empty() ? "does not fit the UI atlas" : error));
+        return;
     }
+    const Vec2 pixelSize{quad.rect.width, quad.rect.height};
     // The UI names the same few sprites every frame: each text is parsed once.
     auto parsed = _spriteDescs.find(sprite);
     if (parsed == _spriteDescs.end()) {
@@ -208,7 +233,7 @@ const render::UiAtlas::Region* RenderSystem::UiSprite(const std::string& sprite,
         parsed = _spriteDescs.emplace(sprite, render::ParseSpriteDesc(text, error)).first;
         if (!parsed->second) _engine->log().Warning("Sprite " + sprite + ": " + error);
     }
-    if (!parsed->second) return nullptr;
+    if (!parsed->second) return;
     std::optional<render::SpriteDesc> desc = parsed->second;
     if (desc->shape == render::SpriteShape::RoundedBox) {
         // Drawn just big enough for its corners; nine-slicing stretches the middle.
@@ -228,8 +253,9 @@ const render::UiAtlas::Region* RenderSystem::UiSprite(const std::string& sprite,
         const auto insets = render::SliceInsets(*desc);
         _slices[key] = insets ? Vec4(insets->left, insets->top, insets->right, insets->bottom) : Vec4{0.0f};
     }
-    slice = _slices[key];
-    return region;
+    if (!region) return;
+    quad.uv = region->uv;
+    quad.sliceInsets = _slices[key];
 }
 
 const render::Font* RenderSystem::FontFor(bool bold) {
@@ -521,10 +547,7 @@ void RenderSystem::BuildUi(const std::vector<UiElement>& elements) {
         if (e.disabled) color = Color(glm::mix(Vec3(color), Vec3(0.5f), 0.6f), color.a * 0.8f);
         quad.color = color;
         quad.uv = _atlas.white();
-        if (!e.sprite.empty())
-            if (const auto* region = UiSprite(e.sprite, {quad.rect.width, quad.rect.height}, quad.sliceInsets)) {
-                quad.uv = region->uv;
-            }
+        if (!e.sprite.empty()) UiSprite(e.sprite, quad);
         if (e.fillMethod == FillMethod::Radial) quad.radialFill = std::clamp(e.fill, 0.0f, 1.0f);
         else if (e.fillMethod == FillMethod::Horizontal) {
             const float f = std::clamp(e.fill, 0.0f, 1.0f);
@@ -566,9 +589,11 @@ void RenderSystem::Draw() {
             _frame.size = glm::ivec2(_drawableSize);
         }
         if (const Scene* overlay = _engine->overlayIfMade()) BuildUi(LayoutUi(*overlay, _windowSize));
-        // Every UI quad samples the one atlas; upload it once it has all this frame added.
+        // UI quads sample the one atlas (but PNGs in colour); upload it once it has all this
+        // frame added.
         const render::UiAtlas::Synced atlas = _atlas.Sync(*_renderer);
         for (render::UiQuad& quad : _frame.ui) {
+            if (quad.texture) continue;
             quad.texture = atlas.texture;
             quad.uv.y *= atlas.vScale;
             quad.uv.height *= atlas.vScale;

@@ -103,9 +103,10 @@ private:
     void GatherImages();
     // A texture for a mesh's material (sprite or PNG), drawn once.
     const Texture& SpriteTexture(const std::string& sprite, Vec2 pixelSize);
-    // A sprite's place in the UI atlas, drawn at a size that suits `pixelSize`; null when
-    // it cannot be drawn (a bad name is warned about once).
-    const render::UiAtlas::Region* UiSprite(const std::string& sprite, Vec2 pixelSize, Vec4& slice);
+    // Points `quad` at its sprite: a place in the UI atlas (drawn at a size that suits the quad),
+    // or a PNG in colour's own texture. Left on the atlas's white patch when the sprite cannot be
+    // drawn (a bad name is warned about once).
+    void UiSprite(const std::string& sprite, render::UiQuad& quad);
     const render::Font* FontFor(bool bold);
     void TakeScreenshots();
 
@@ -136,6 +137,7 @@ private:
     render::UiAtlas _atlas;
     bool _countDraws;
     std::map<std::string, Vec4> _slices;  // 9-slice insets of atlas sprites
+    std::map<std::string, render::TextureId> _colourSprites;  // PNG sprites in colour, each its own texture
     std::unordered_map<std::string, std::optional<render::SpriteDesc>> _spriteDescs;  // none: cannot be drawn
     // Regular and bold, read (or baked) on a thread while the window and GL start; the first
     // text waits for them.

@@ -3,8 +3,8 @@
 // patch for plain colours share it, so a screen of buttons and labels draws in a
 // handful of batches instead of one per texture change. The texture is as tall as its
 // entries need (a power of two, up to kSize) and grows on the device when more arrive. Its
-// entries are white shapes and glyphs, their coverage in alpha, so it keeps grey and alpha
-// only (a PNG sprite keeps its red as grey).
+// entries are white shapes, glyphs and grey PNG sprites, so it keeps grey and alpha only (a PNG
+// sprite in colour is drawn from a texture of its own).
 #include <map>
 #include <optional>
 #include <string>

@@ -149,6 +149,39 @@ TEST_F(Picture, TheShowcaseDrawsLightShadowProjectorTextFillAndBloom) {
 }
 
 
+// PNG sprites under assets/sprites: one in colour (red over blue) and a grey one, side by side.
+TEST_F(Picture, PngSpritesDrawInTheirOwnColours) {
+    test::TempDir assets;
+    const auto png = [&](const std::string& name, auto colourAt) {
+        Image image{16, 16, std::vector<std::uint8_t>(16 * 16 * 4)};
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const glm::u8vec3 c = colourAt(y);
+                std::copy_n(&c.x, 3, &image.rgba[(y * 16 + x) * 4]);
+                image.rgba[(y * 16 + x) * 4 + 3] = 255;
+            }
+        std::filesystem::create_directories(assets / "sprites");
+        std::string error;
+        ASSERT_TRUE(platform::render::SavePng(image, assets / "sprites" / name, error)) << error;
+    };
+    png("badge.png", [](int y) { return y < 8 ? glm::u8vec3(0xe0, 0x20, 0x20) : glm::u8vec3(0x20, 0x40, 0xe0); });
+    png("mark.png", [](int) { return glm::u8vec3(0x80, 0x80, 0x80); });
+    test::WriteFile(assets / "scenes/build.json", R"({"scenes": ["Sprites"]})");
+    test::WriteFile(assets / "scenes/Sprites.json", R"({"objects": [
+        {"name": "Camera", "components": [{"type": "Camera", "backgroundColor": "#000000"}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+          {"name": "Badge", "components": [{"type": "RectTransform", "anchoredPosition": [-300, 0], "sizeDelta": [300, 300]},
+                                           {"type": "Image", "sprite": "badge.png"}]},
+          {"name": "Mark", "components": [{"type": "RectTransform", "anchoredPosition": [300, 0], "sizeDelta": [300, 300]},
+                                          {"type": "Image", "sprite": "mark.png"}]}]}]})");
+    const auto shots = Shoot({"--assets", assets.path().string()}, {0.2});
+    if (shots.size() != 1) GTEST_SKIP() << "no GL context on this machine";
+    const Image& shot = shots[0];
+    EXPECT_GT(CountNear(shot, 0, 0, 640, 720, {0xe0, 0x20, 0x20}), 5000) << "the badge's red half";
+    EXPECT_GT(CountNear(shot, 0, 0, 640, 720, {0x20, 0x40, 0xe0}), 5000) << "and its blue one";
+    EXPECT_GT(CountNear(shot, 640, 0, 1280, 720, {0x80, 0x80, 0x80}), 10000) << "the grey mark";
+}
+
 // A career level from start to the finish window, through every view of the car; the picture
 // places come from the 1920x1080 layout at 2/3 and from the views' cameras.
 TEST_F(Picture, ACareerLevelShowsItsHudEachCameraViewAndTheFinishWindowWithStars) {
