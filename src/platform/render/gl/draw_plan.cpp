@@ -369,6 +369,19 @@ bool ProjectorShows(const Projector& p) {
            std::abs(glm::determinant(p.world)) > 1e-12f;
 }
 
+// Whether a thing whose nearest point is `nearest` from the eye lies inside every plane of one
+// of the occluders: `inside` tests one plane.
+template <class Inside>
+bool HiddenBy(const ViewOccluders& occluders, float nearest, Inside&& inside) {
+    for (const ViewOccluder& view : occluders.boxes) {
+        if (nearest < view.nearest) return false;  // this one and all after it begin beyond the thing
+        std::uint32_t p = 0;
+        while (p < view.count && inside(view.planes[p])) ++p;
+        if (p == view.count) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int ShadowMapSize(int requested) { return std::clamp(requested, 16, 2048); }
@@ -387,8 +400,9 @@ bool InView(const Frustum& planes, const glm::vec4& sphere) {
 }
 
 void ChooseOccluders(const FramePlan& plan, const Frame& frame, const Camera& camera, float aspect,
-                     const Frustum& planes, std::vector<ViewOccluder>& out) {
-    out.clear();
+                     const Frustum& planes, ViewOccluders& out) {
+    out.boxes.clear();
+    out.eye = camera.position;
     // How far from the eye the near plane reaches: a box nearer than that may be cut open by it.
     const float tanHalf = std::tan(glm::radians(camera.verticalFovDegrees) * 0.5f);
     const float nearReach = camera.nearPlane * std::sqrt(1.0f + tanHalf * tanHalf * (1.0f + aspect * aspect));
@@ -413,8 +427,9 @@ void ChooseOccluders(const FramePlan& plan, const Frame& frame, const Camera& ca
     };
     for (std::size_t n = 0; n < kept; ++n) {
         const Occluder& box = plan.occluders[ranked[n].second];
-        ViewOccluder& view = out.emplace_back();
+        ViewOccluder& view = out.boxes.emplace_back();
         view.occluder = ranked[n].second;
+        view.nearest = glm::distance(glm::vec3(box.sphere), eye) - box.sphere.w;
         std::array<bool, 6> facing{};
         for (int f = 0; f < 6; ++f) facing[f] = glm::dot(glm::vec3(box.faces[f]), eye) + box.faces[f].w > 0.0f;
         const glm::vec3 centre(box.sphere);
@@ -430,29 +445,23 @@ void ChooseOccluders(const FramePlan& plan, const Frame& frame, const Camera& ca
         for (int f = 0; f < 6; ++f)
             if (facing[f]) view.planes[view.count++] = -box.faces[f];  // beyond the face, inside the box's side
     }
+    std::stable_sort(out.boxes.begin(), out.boxes.end(),
+                     [](const ViewOccluder& a, const ViewOccluder& b) { return a.nearest < b.nearest; });
 }
 
-bool Hidden(const std::vector<ViewOccluder>& occluders, const glm::vec4& sphere) {
+bool Hidden(const ViewOccluders& occluders, const glm::vec4& sphere) {
+    if (occluders.boxes.empty()) return false;
     const glm::vec3 centre(sphere);
-    for (const ViewOccluder& view : occluders) {
-        std::uint32_t p = 0;
-        while (p < view.count && glm::dot(glm::vec3(view.planes[p]), centre) + view.planes[p].w >= sphere.w) ++p;
-        if (p == view.count) return true;
-    }
-    return false;
+    return HiddenBy(occluders, glm::distance(centre, occluders.eye) - sphere.w,
+                    [&](const glm::vec4& plane) { return glm::dot(glm::vec3(plane), centre) + plane.w >= sphere.w; });
 }
 
-bool Hidden(const std::vector<ViewOccluder>& occluders, const glm::vec3& low, const glm::vec3& high) {
+bool Hidden(const ViewOccluders& occluders, const glm::vec3& low, const glm::vec3& high) {
+    if (occluders.boxes.empty()) return false;
     const glm::vec3 centre = (low + high) * 0.5f, half = (high - low) * 0.5f;
-    for (const ViewOccluder& view : occluders) {
-        std::uint32_t p = 0;
-        const auto inside = [&](const glm::vec4& plane) {
-            return glm::dot(glm::vec3(plane), centre) + plane.w >= glm::dot(glm::abs(glm::vec3(plane)), half);
-        };
-        while (p < view.count && inside(view.planes[p])) ++p;
-        if (p == view.count) return true;
-    }
-    return false;
+    return HiddenBy(occluders, glm::distance(centre, occluders.eye) - glm::length(half), [&](const glm::vec4& plane) {
+        return glm::dot(glm::vec3(plane), centre) + plane.w >= glm::dot(glm::abs(glm::vec3(plane)), half);
+    });
 }
 
 LodRange LodRange::Of(const MeshInstance& instance) {
@@ -466,7 +475,7 @@ bool LodRange::Holds(const glm::vec3& eye) const {
 }
 
 std::uint32_t CullStatic(const FramePlan& plan, const Frustum& planes, const glm::vec3& eye,
-                         const std::vector<ViewOccluder>& occluders, std::vector<std::uint64_t>& marks,
+                         const ViewOccluders& occluders, std::vector<std::uint64_t>& marks,
                          InstanceBatches& out) {
     std::uint32_t hidden = 0;
     const StaticCells& grid = plan.staticCells;
@@ -556,7 +565,7 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
 
         const Frustum planes = FrustumPlanes(out.projection * out.view);
         if (frame.occlusion) ChooseOccluders(plan, frame, camera, aspect, planes, out.occluders);
-        else out.occluders.clear();
+        else out.occluders.boxes.clear();
         const auto visible = [&](std::uint32_t i) {
             if (!LodRange::Of(frame.meshes[i]).Holds(camera.position) || !InView(planes, plan.bounds[i])) return false;
             if (!Hidden(out.occluders, plan.bounds[i])) return true;

@@ -87,6 +87,13 @@ struct ViewOccluder {
     std::array<glm::vec4, 9> planes{};  // at most 6 outline edges and 3 faces
     std::uint32_t count = 0;
     std::uint32_t occluder = 0;  // index into FramePlan::occluders
+    float nearest = 0.0f;        // from the eye to the box's bounding sphere: nothing nearer is behind it
+};
+
+// The occluders one camera uses, nearest first.
+struct ViewOccluders {
+    glm::vec3 eye{0.0f};
+    std::vector<ViewOccluder> boxes;
 };
 
 struct CameraPlan {
@@ -95,7 +102,7 @@ struct CameraPlan {
     InstanceBatches opaqueDynamic;
     std::uint32_t culled = 0;            // instances outside the view, or hidden in it
     std::uint32_t occluded = 0;          // of the culled, those hidden behind an occluder
-    std::vector<ViewOccluder> occluders; // the boxes that hide things from this view
+    ViewOccluders occluders;             // the boxes that hide things from this view
     std::uint32_t shadowCulled = 0;      // opaque shadow casters that cannot shadow the view
     glm::ivec4 viewport{0};              // x, y, width, height in back-buffer pixels, bottom-left origin
     glm::mat4 view{1.0f};
@@ -186,21 +193,21 @@ bool InView(const Frustum& planes, const glm::vec4& sphere);
 
 // The occluders of `plan` that `camera` (seen at `aspect`) can use, into `out`: those in its
 // view whose range of distances holds it, that its near plane cannot cut, the
-// kMaxViewOccluders nearest to filling the view, in order of their nearest distance.
+// kMaxViewOccluders nearest to filling the view.
 void ChooseOccluders(const FramePlan& plan, const Frame& frame, const Camera& camera, float aspect,
-                     const Frustum& planes, std::vector<ViewOccluder>& out);
+                     const Frustum& planes, ViewOccluders& out);
 
 // Whether a world sphere (xyz centre, w radius), or a world box [low, high], lies wholly behind
 // one of `occluders`: every line from the eye to a point of it passes through that box.
-bool Hidden(const std::vector<ViewOccluder>& occluders, const glm::vec4& sphere);
-bool Hidden(const std::vector<ViewOccluder>& occluders, const glm::vec3& low, const glm::vec3& high);
+bool Hidden(const ViewOccluders& occluders, const glm::vec4& sphere);
+bool Hidden(const ViewOccluders& occluders, const glm::vec3& low, const glm::vec3& high);
 
 // Appends to `out` the instances of plan.staticOpaque whose bounding sphere touches `planes`
 // (and whose range of distances holds `eye`) and is not hidden behind `occluders`, in its order
 // and batches: cells first, then the instances of the cells that touch the view. `marks` is
 // scratch (plan.marks in a frame). Returns how many were left out for being hidden.
 std::uint32_t CullStatic(const FramePlan& plan, const Frustum& planes, const glm::vec3& eye,
-                         const std::vector<ViewOccluder>& occluders, std::vector<std::uint64_t>& marks,
+                         const ViewOccluders& occluders, std::vector<std::uint64_t>& marks,
                          InstanceBatches& out);
 
 }  // namespace platform::render::gl
