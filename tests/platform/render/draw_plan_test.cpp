@@ -326,6 +326,7 @@ TEST(Occlusion, HidesOnlyWhatStandsWhollyBehindABox) {
         {"behind, above it", {0.0f, 25.0f, 45.0f}, false},
         {"behind, inside the side edge as seen", {16.0f, 1.0f, 45.0f}, true},
         {"behind, across the side edge", {18.0f, 1.0f, 45.0f}, false},
+        {"behind, across the other side's edge", {-18.0f, 1.0f, 45.0f}, false},
         {"against the front wall", {0.0f, 1.0f, 24.49f}, false},
         {"in front", {0.0f, 1.0f, 20.0f}, false},
     };
