@@ -345,25 +345,10 @@ void BM_FreeDriveParkingLot(benchmark::State& state) {
 }
 
 // The city's frame with its draw list, career (1) or free driving (0), from the real assets (1)
-// or from those without `field` (0).
-void CityFrameWithout(benchmark::State& state, const std::string& field) {
-    HeadlessRun run(state.range(1) ? std::filesystem::path(KELVARO_ASSETS_DIR) : CityWithout(field), "City",
-                    state.range(0) ? "Levels" : "City", true);
-    for (auto _ : state) run.Frame();
-    state.counters["draws"] = run.stats().drawCalls;
-    state.counters["triangles"] = static_cast<double>(run.stats().triangles);
-}
-
-// The cars and coins drawn with their far models past the far distance (far 1) or always in full (0).
-void BM_CityFarModels(benchmark::State& state) { CityFrameWithout(state, "farMesh"); }
-
-// The player's car and the coins casting from their shadow forms (shadow 1) or from what they draw (0).
-void BM_CityShadowForms(benchmark::State& state) { CityFrameWithout(state, "shadowMesh"); }
-
-// The city's frame with its draw list, career (1) or free driving (0), with what the buildings
-// hide left out of the view (occlusion 1) or every camera testing only its view (0).
-void BM_CityOcclusion(benchmark::State& state) {
-    HeadlessRun run(state.range(1) ? std::filesystem::path(KELVARO_ASSETS_DIR) : CityWithoutOcclusion(), "City",
+// or from those `other` makes (0).
+template <class Other>
+void CityFrameBeside(benchmark::State& state, Other other) {
+    HeadlessRun run(state.range(1) ? std::filesystem::path(KELVARO_ASSETS_DIR) : other(), "City",
                     state.range(0) ? "Levels" : "City", true);
     for (auto _ : state) run.Frame();
     state.counters["draws"] = run.stats().drawCalls;
@@ -371,6 +356,20 @@ void BM_CityOcclusion(benchmark::State& state) {
     state.counters["drawn"] = run.stats().drawn;
     state.counters["occluded"] = run.stats().occluded;
 }
+
+// The cars and coins drawn with their far models past the far distance (far 1) or always in full (0).
+void BM_CityFarModels(benchmark::State& state) {
+    CityFrameBeside(state, [] { return CityWithout("farMesh"); });
+}
+
+// The player's car and the coins casting from their shadow forms (shadow 1) or from what they draw (0).
+void BM_CityShadowForms(benchmark::State& state) {
+    CityFrameBeside(state, [] { return CityWithout("shadowMesh"); });
+}
+
+// What the buildings hide left out of the view (occlusion 1), or every camera testing only its
+// view (0).
+void BM_CityOcclusion(benchmark::State& state) { CityFrameBeside(state, CityWithoutOcclusion); }
 
 // The garage's frame with its draw list, with the showroom's reflections (1) or without (0).
 void BM_GarageFrame(benchmark::State& state) {

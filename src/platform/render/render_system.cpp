@@ -193,35 +193,31 @@ const RenderSystem::Texture& RenderSystem::SpriteTexture(const std::string& spri
     return _textures.emplace(key, texture).first->second;
 }
 
+void RenderSystem::AddPng(const std::string& sprite) {
+    std::string error;
+    render::Image image;
+    if (sprite.find("..") == std::string::npos)
+        if (auto png = render::LoadPng(_engine->assets() / "sprites" / sprite, error)) image = std::move(*png);
+    if (!image.Empty() && !IsGrey(image)) {
+        _colourSprites.emplace(sprite, _renderer->UploadTexture(image, true, false));
+    } else if (image.Empty() || !_atlas.Add(sprite, image, {image.width, image.height})) {
+        _badSprites.insert(sprite);
+        _engine->log().Warning("Sprite " + sprite + ": " + (error.empty() ? "does not fit the UI atlas" : error));
+    }
+}
+
 void RenderSystem::UiSprite(const std::string& sprite, render::UiQuad& quad) {
     const bool shape = sprite.rfind("shape:", 0) == 0 || sprite.starts_with('{');
     std::string error;
     if (!shape) {
-        // A PNG under assets/sprites, at its own size.
+        // A PNG under assets/sprites, at its own size, loaded the first time it is named.
+        if (!_atlas.Find(sprite) && !_colourSprites.contains(sprite) && !_badSprites.contains(sprite)) AddPng(sprite);
         if (const auto* region = _atlas.Find(sprite)) {
             quad.uv = region->uv;
-            return;
-        }
-        auto own = _colourSprites.find(sprite);
-        if (own == _colourSprites.end() && !_slices.contains(sprite)) {  // not tried yet
-            render::Image image;
-            if (sprite.find("..") == std::string::npos)
-                if (auto png = render::LoadPng(_engine->assets() / "sprites" / sprite, error)) image = std::move(*png);
-            if (!image.Empty() && !IsGrey(image)) {
-                own = _colourSprites.emplace(sprite, _renderer->UploadTexture(image, true, false)).first;
-            } else if (const auto* region = image.Empty() ? nullptr : _atlas.Add(sprite, image, {image.width, image.height})) {
-                quad.uv = region->uv;
-                return;
-            }
-        }
-        if (own != _colourSprites.end()) {
+        } else if (const auto own = _colourSprites.find(sprite); own != _colourSprites.end()) {
             quad.texture = own->second;
             quad.uv = {0.0f, 0.0f, 1.0f, 1.0f};
-            return;
         }
-        if (_slices.contains(sprite)) return;  // tried before: warned already
-        _slices[sprite] = Vec4{0.0f};
-        _engine->log().Warning("Sprite " + sprite + ": " + (error.empty() ? "does not fit the UI atlas" : error));
         return;
     }
     const Vec2 pixelSize{quad.rect.width, quad.rect.height};

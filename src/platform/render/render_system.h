@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +108,9 @@ private:
     // or a PNG in colour's own texture. Left on the atlas's white patch when the sprite cannot be
     // drawn (a bad name is warned about once).
     void UiSprite(const std::string& sprite, render::UiQuad& quad);
+    // Loads a PNG sprite: a grey one into the atlas, one in colour into a texture of its own, one
+    // that cannot be drawn is warned about.
+    void AddPng(const std::string& sprite);
     const render::Font* FontFor(bool bold);
     void TakeScreenshots();
 
@@ -138,6 +142,7 @@ private:
     bool _countDraws;
     std::map<std::string, Vec4> _slices;  // 9-slice insets of atlas sprites
     std::map<std::string, render::TextureId> _colourSprites;  // PNG sprites in colour, each its own texture
+    std::set<std::string> _badSprites;                        // PNG sprites that cannot be drawn
     std::unordered_map<std::string, std::optional<render::SpriteDesc>> _spriteDescs;  // none: cannot be drawn
     // Regular and bold, read (or baked) on a thread while the window and GL start; the first
     // text waits for them.
