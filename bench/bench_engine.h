@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/app/application.h"
-#include "platform/app/log.h"
+#include "platform/base/application.h"
+#include "platform/base/log.h"
 #include "platform/builtins.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/engine.h"

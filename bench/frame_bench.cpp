@@ -24,7 +24,7 @@
 
 #include "bench_engine.h"
 #include "game_modules.h"
-#include "platform/app/host.h"
+#include "platform/host/host.h"
 #include "platform/render/null_renderer.h"
 #include "platform/render/render_system.h"
 

@@ -11,8 +11,8 @@
 
 #include "game/ghost_path.h"
 #include "game_modules.h"
-#include "platform/app/host.h"
-#include "platform/app/log.h"
+#include "platform/host/host.h"
+#include "platform/base/log.h"
 #include "platform/prefs/ghost_store.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/registry.h"

@@ -1,7 +1,7 @@
 // The preference store beside the plainest alternatives: a cached read against a bare
 // std::unordered_map, a durable write against a bare SQLite upsert with the same pragmas.
 #include "core/pref_keys.h"
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/prefs/preference_store.h"
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 
 #include "core/events.h"
 #include "game_modules.h"
-#include "platform/app/host.h"
+#include "platform/host/host.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/wired_event.h"
 

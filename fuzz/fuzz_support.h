@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/app/application.h"
-#include "platform/app/log.h"
+#include "platform/base/application.h"
+#include "platform/base/log.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/engine.h"
 

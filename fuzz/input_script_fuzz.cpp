@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/app/input_script.h"
-#include "platform/app/recording.h"
+#include "platform/host/input_script.h"
+#include "platform/host/recording.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Game& game = fuzz::TheGame();

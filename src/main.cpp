@@ -9,7 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "game_modules.h"
-#include "platform/app/host.h"
+#include "platform/host/host.h"
 #include "platform/runtime/registry.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "ads/ad_initializator.h"
 #include "core/events.h"
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 
 namespace Kelvaro::Ads {
 

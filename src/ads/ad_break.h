@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "core/callback.h"
-#include "platform/app/real_time_delays.h"
+#include "platform/host/real_time_delays.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/wired_event.h"
 #include "platform/ui/ui.h"

@@ -2,7 +2,7 @@
 
 #include "core/events.h"
 #include "platform/ads/ad_service.h"
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "scenes/scene_transition.h"
 
 namespace Kelvaro::Ads {

@@ -5,7 +5,7 @@
 #include "ads/ad_initializator.h"
 #include "core/events.h"
 #include "core/pref_keys.h"
-#include "menu/car_selection.h"
+#include "core/car_selection.h"
 #include "platform/ads/ad_service.h"
 #include "platform/prefs/preference_store.h"
 

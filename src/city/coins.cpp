@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/pref_keys.h"
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/components/collider.h"
 #include "platform/prefs/preference_store.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "menu/car_selection.h"
+#include "core/car_selection.h"
 #include "platform/runtime/engine.h"
 #include "platform/ui/ui.h"
 

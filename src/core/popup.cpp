@@ -1,6 +1,6 @@
 #include "core/popup.h"
 
-#include "platform/app/application.h"
+#include "platform/base/application.h"
 
 namespace Kelvaro {
 

@@ -1,6 +1,6 @@
 #include "game/collidable_object.h"
 
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/audio/audio_device.h"
 #include "platform/runtime/engine.h"
 

@@ -1,6 +1,6 @@
 #include "game/finish.h"
 
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/runtime/engine.h"
 #include "platform/physics/components/collider.h"
 #include "platform/physics/components/rigidbody.h"

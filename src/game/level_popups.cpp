@@ -6,8 +6,8 @@
 
 #include "core/events.h"
 #include "core/pref_keys.h"
-#include "menu/wallet.h"
-#include "platform/app/log.h"
+#include "core/wallet.h"
+#include "platform/base/log.h"
 #include "platform/physics/components/collider.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/vehicle/parking_logic.h"

@@ -9,7 +9,7 @@
 #include "game/finish.h"
 #include "game/game.h"
 #include "game/level_popups.h"
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/scene_enum.h"

@@ -8,14 +8,10 @@
 namespace Kelvaro::Menu {
 
 void RegisterMenuComponents(platform::ComponentRegistry& registry) {
-    registry.Add<CarSelection>();
-    registry.Add<CarInfoLabels>();
     registry.Add<BuyButton>();
     registry.Add<BuyCarButton>();
     registry.Add<::Lock>();
     registry.Add<PurchaseDialog>();
-    registry.Add<DollarWallet>();
-    registry.Add<NotEnoughDollarsNotice>();
     registry.Add<::CarLoad>();
     registry.Add<::ColorPicker>();
     RegisterGarageWindowComponents(registry);

@@ -1,12 +1,12 @@
 #pragma once
-// The garage: the car carousel (car_selection.h), buying cars and the lock overlay
-// (purchase.h), the confirmation dialog (purchase_dialog.h), the dollar wallet
-// (wallet.h), and the cars' recorded colours and the paint picker (car_appearance.h).
+// The garage: buying cars and the lock overlay (purchase.h), the confirmation dialog
+// (purchase_dialog.h), and the cars' recorded colours and the paint picker
+// (car_appearance.h). The carousel's catalogue and the wallet it sells from are core's.
+#include "core/car_selection.h"
+#include "core/wallet.h"
 #include "menu/car_appearance.h"
-#include "menu/car_selection.h"
 #include "menu/purchase.h"
 #include "menu/purchase_dialog.h"
-#include "menu/wallet.h"
 
 namespace platform {
 class ComponentRegistry;

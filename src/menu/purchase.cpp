@@ -3,7 +3,7 @@
 #include "core/car_data.h"
 #include "core/events.h"
 #include "core/pref_keys.h"
-#include "menu/car_selection.h"
+#include "core/car_selection.h"
 #include "platform/prefs/preference_store.h"
 
 namespace Kelvaro::Menu {

@@ -4,8 +4,8 @@
 
 #include "core/car_data.h"
 #include "core/events.h"
-#include "menu/car_selection.h"
-#include "menu/wallet.h"
+#include "core/car_selection.h"
+#include "core/wallet.h"
 
 namespace Kelvaro::Menu {
 namespace {

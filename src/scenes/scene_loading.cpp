@@ -5,7 +5,7 @@
 
 #include "core/events.h"
 #include "core/pref_keys.h"
-#include "platform/app/application.h"
+#include "platform/base/application.h"
 #include "platform/prefs/preference_store.h"
 #include "scenes/scene_checks.h"
 #include "scenes/scene_transition.h"

@@ -1,7 +1,7 @@
 #include "scenes/scene_transition.h"
 
 #include "ads/ad_initializator.h"
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 
 namespace Kelvaro::Scenes {
 

@@ -13,7 +13,7 @@
 #include "platform/audio/audio_device.h"
 #include "platform/input/input.h"
 #include "platform/physics/components/components.h"
-#include "platform/app/application.h"
+#include "platform/base/application.h"
 #include "platform/render/effects.h"
 #include "platform/ui/layout.h"
 #include "platform/vehicle/vehicle.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "game/ghost_car.h"
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/physics/components/components.h"
 #include "platform/prefs/ghost_store.h"
 #include "platform/render/components.h"

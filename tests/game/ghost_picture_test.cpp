@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/prefs/ghost_store.h"
 #include "platform/render/png_io.h"
 #include "platform/vehicle/vehicle.h"

@@ -13,7 +13,7 @@
 
 #include "game/chase_camera.h"
 #include "game/game.h"
-#include "menu/wallet.h"
+#include "core/wallet.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/ui/ui.h"

@@ -11,14 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/render/gltf_loader.h"
-#include "platform/render/shapes.h"
+#include "platform/geometry/shapes.h"
 #include "support/test_support.h"
 
 namespace {
 
 using platform::render::LoadedModel;
 using platform::render::LoadGltf;
-using platform::render::MeshData;
+using platform::geometry::MeshData;
 
 struct Placed {
     std::string object;
@@ -81,7 +81,7 @@ void CheckForm(const std::vector<Placed>& placed, std::string Placed::*form, std
             for (std::size_t t = 0; t < part.mesh.indices.size(); t += 3) {
                 const auto& v = part.mesh.vertices;
                 const auto &a = v[part.mesh.indices[t]], &b = v[part.mesh.indices[t + 1]], &c = v[part.mesh.indices[t + 2]];
-                const glm::vec3 face = platform::render::FrontNormal(a.position, b.position, c.position);
+                const glm::vec3 face = platform::geometry::FrontNormal(a.position, b.position, c.position);
                 if (glm::length(face) < 1e-7f) continue;
                 ASSERT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0.0f) << file << " triangle " << t / 3;
             }

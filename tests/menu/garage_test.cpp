@@ -104,11 +104,12 @@ TEST(Carousel, TheFirstRunShowsTheFirstCarOwnedAndSelected) {
 
     const auto& catalogue = garage.carousel()._carsData;
     ASSERT_GE(catalogue.size(), 6u);
-    EXPECT_EQ(garage.carousel().Cars.size(), catalogue.size());
+    EXPECT_EQ(garage.carousel().Instances().size(), catalogue.size());
     EXPECT_EQ(garage.carousel().DefaultCarBodyPositions.size(), catalogue.size());
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
-        EXPECT_TRUE(garage.carousel().Cars[i]) << "car " << i << " carries a CarLoad";
-        EXPECT_EQ(garage.carousel().Cars[i]->GetIndex(), static_cast<int>(i)) << "its keys carry its catalogue index";
+        const auto* car = garage.carousel().Instances()[i]->GetComponent<CarLoad>();
+        ASSERT_TRUE(car) << "car " << i << " carries a CarLoad";
+        EXPECT_EQ(car->GetIndex(), static_cast<int>(i)) << "its keys carry its catalogue index";
     }
 }
 
@@ -343,7 +344,9 @@ TEST(ColorPicker, EveryCarWearsItsStoredPaintButRecordsItsFactoryOne) {
     EXPECT_EQ(garage.game.Get<platform::MeshRenderer>(kCars + "/Hatchback/Body/Shell")->materials[0].color, palette[5]);
     EXPECT_FLOAT_EQ(garage.prefs().GetFloat("DH0", -1.0f), 0.0f) << "still the factory red";
     EXPECT_FLOAT_EQ(garage.prefs().GetFloat("DS0", -1.0f), 1.0f);
-    for (const auto& car : garage.carousel().Cars) {
+    for (const auto& instance : garage.carousel().Instances()) {
+        const auto* car = instance->GetComponent<CarLoad>();
+        ASSERT_NE(car, nullptr) << instance->name();
         const auto* loader = car->gameObject().GetComponent<platform::vehicle::ColorLoader>();
         ASSERT_NE(loader, nullptr) << car->gameObject().name();
         EXPECT_EQ(loader->carNumber, car->GetIndex()) << car->gameObject().name();

@@ -5,7 +5,7 @@
 #include "menu/garage_windows_fixture.h"
 #include "core/popup.h"
 #include "menu/rate_prompt.h"
-#include "platform/app/application.h"
+#include "platform/base/application.h"
 #include "platform/runtime/templates.h"
 
 namespace {

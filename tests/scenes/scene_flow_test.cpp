@@ -8,7 +8,7 @@
 
 #include "core/events.h"
 #include "platform/animation/animator.h"
-#include "platform/app/application.h"
+#include "platform/base/application.h"
 #include "platform/ui/ui.h"
 #include "scenes/scene_loading.h"
 #include "scenes/scene_transition.h"

@@ -12,7 +12,7 @@
 #include <glm/vector_relational.hpp>
 #include <gtest/gtest.h>
 
-#include "platform/app/application.h"
+#include "platform/base/application.h"
 #include "platform/render/image.h"
 #include "platform/render/png_io.h"
 #include "platform/ui/layout.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/host.h"
+#include "platform/host/host.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/registry.h"

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "game_modules.h"
-#include "platform/app/host.h"
+#include "platform/host/host.h"
 #include "platform/runtime/registry.h"
 #include "support/autopilot.h"
 

@@ -4,7 +4,7 @@
 // given) between Sets, until killed (or after 100000 keys, should nobody kill it). The store's
 // warnings go to standard error.
 #include "core/pref_keys.h"
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/prefs/preference_store.h"
 
 #include <cstdio>

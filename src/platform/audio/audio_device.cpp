@@ -9,7 +9,7 @@
 
 #include <SDL_thread.h>
 
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/sdl_output.h"
 

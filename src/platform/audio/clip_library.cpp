@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/audio/synth.h"
 #include "platform/audio/wav.h"
 

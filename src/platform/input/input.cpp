@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/input/axis.h"
 
 namespace platform {

@@ -10,7 +10,7 @@
 // not kept. Two instances of the game may open one store, even a new one, at the same time.
 //
 // Not thread-safe: use one store from one thread (the main loop).
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 
 #include <cstdint>
 #include <filesystem>

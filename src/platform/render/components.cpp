@@ -29,7 +29,7 @@ void Codec<MeshSource>::Read(const Json& v, MeshSource& out, ReadContext& ctx) {
         return;
     }
     std::string error;
-    out.desc = render::ParseShapeDesc(v, error);
+    out.desc = geometry::ParseShapeDesc(v, error);
     if (!out.desc) ctx.Error(error);
     else out.shape = v;
 }

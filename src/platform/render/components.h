@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/shapes.h"
+#include "platform/geometry/shapes.h"
 #include "platform/runtime/registry.h"
 
 namespace platform {
@@ -27,7 +27,7 @@ struct Material {
 // A mesh described in data: a shape ({"shape": "box", "size": [1, 2, 3]}) or a glTF file.
 struct MeshSource {
     Json shape;             // as written, for dumps and as the cache key of the built mesh
-    std::optional<render::ShapeDesc> desc;
+    std::optional<geometry::ShapeDesc> desc;
     std::string model;      // a .gltf/.glb path under assets/, instead of a shape
     bool empty() const { return !desc && model.empty(); }
 };

@@ -14,7 +14,7 @@
 // this file only needs the declarations: no TINYGLTF_IMPLEMENTATION here.
 #include <tiny_gltf.h>
 
-#include "platform/render/shapes.h"
+#include "platform/geometry/shapes.h"
 
 namespace platform::render {
 namespace {
@@ -203,16 +203,16 @@ private:
     }
 
     // Area-weighted face normals summed at each vertex.
-    static void SmoothNormals(MeshData& mesh) {
+    static void SmoothNormals(geometry::MeshData& mesh) {
         for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-            Vertex &a = mesh.vertices[mesh.indices[t]], &b = mesh.vertices[mesh.indices[t + 1]],
+            geometry::Vertex &a = mesh.vertices[mesh.indices[t]], &b = mesh.vertices[mesh.indices[t + 1]],
                    &c = mesh.vertices[mesh.indices[t + 2]];
-            const glm::vec3 face = FrontNormal(a.position, b.position, c.position);
+            const glm::vec3 face = geometry::FrontNormal(a.position, b.position, c.position);
             a.normal += face;
             b.normal += face;
             c.normal += face;
         }
-        for (Vertex& v : mesh.vertices) {
+        for (geometry::Vertex& v : mesh.vertices) {
             v.normal = glm::length(v.normal) > 0.0f ? glm::normalize(v.normal) : glm::vec3(0.0f, 1.0f, 0.0f);
         }
     }

@@ -14,13 +14,13 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
-#include "platform/render/mesh_data.h"
+#include "platform/geometry/mesh_data.h"
 
 namespace platform::render {
 
 struct LoadedModel {
     struct Part {
-        MeshData mesh;              // in its node's own space
+        geometry::MeshData mesh;    // in its node's own space
         glm::vec4 baseColor{1.0f};  // the material's base colour factor (white without one)
         glm::mat4 transform{1.0f};  // the node's place in the model, its parents applied
     };

@@ -4,7 +4,7 @@ namespace platform::render {
 
 NullRenderer::NullRenderer(int shadowMapSize) : _shadowMapSize(gl::ShadowMapSize(shadowMapSize)) {}
 
-MeshId NullRenderer::UploadMesh(const MeshData& mesh) { return _registry.AddMesh(mesh); }
+MeshId NullRenderer::UploadMesh(const geometry::MeshData& mesh) { return _registry.AddMesh(mesh); }
 
 void NullRenderer::ReleaseMesh(MeshId mesh) { _registry.RemoveMesh(mesh); }
 

@@ -13,7 +13,7 @@ public:
     // The shadow-map size only changes how the sun's view is fitted, as in GlRenderer.
     explicit NullRenderer(int shadowMapSize = 2048);
 
-    MeshId UploadMesh(const MeshData& mesh) override;
+    MeshId UploadMesh(const geometry::MeshData& mesh) override;
     void ReleaseMesh(MeshId mesh) override;
     TextureId UploadTexture(const Image& image, bool linear, bool mipmaps) override;
     void ReleaseTexture(TextureId texture) override;

@@ -19,9 +19,9 @@ float PlanarReflection::height() const { return transform().position().y; }
 
 namespace render {
 
-MeshData UpsideDown(const MeshData& mesh) {
-    MeshData out = mesh;
-    for (Vertex& v : out.vertices) v.position.y = -v.position.y;
+geometry::MeshData UpsideDown(const geometry::MeshData& mesh) {
+    geometry::MeshData out = mesh;
+    for (geometry::Vertex& v : out.vertices) v.position.y = -v.position.y;
     for (std::size_t i = 0; i + 2 < out.indices.size(); i += 3) std::swap(out.indices[i + 1], out.indices[i + 2]);
     return out;
 }

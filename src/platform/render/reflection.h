@@ -9,7 +9,7 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "platform/render/mesh_data.h"
+#include "platform/geometry/mesh_data.h"
 #include "platform/runtime/registry.h"
 
 namespace platform {
@@ -30,7 +30,7 @@ namespace render {
 
 // `mesh` turned upside down (y negated) with its triangles reversed, so they stay front-facing,
 // and its normals kept: drawn at MirroredWorld, it is lit as the original is.
-MeshData UpsideDown(const MeshData& mesh);
+geometry::MeshData UpsideDown(const geometry::MeshData& mesh);
 
 // Where a mesh turned UpsideDown is drawn to show the mirror image, in the plane y = height, of
 // the original drawn at `world`.

@@ -7,8 +7,8 @@
 
 #include <glm/ext/matrix_transform.hpp>
 
-#include "platform/app/application.h"
-#include "platform/app/log.h"
+#include "platform/base/application.h"
+#include "platform/base/log.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/components.h"
@@ -135,7 +135,7 @@ void RenderSystem::Poll() {
 }
 
 const std::vector<RenderSystem::ModelPart>& RenderSystem::Mesh(const MeshSource& source, bool upsideDown) {
-    const auto upload = [&](const render::MeshData& mesh) {
+    const auto upload = [&](const geometry::MeshData& mesh) {
         return _renderer->UploadMesh(upsideDown ? render::UpsideDown(mesh) : mesh);
     };
     if (source.desc) {
@@ -143,13 +143,13 @@ const std::vector<RenderSystem::ModelPart>& RenderSystem::Mesh(const MeshSource&
         auto it = cache.find(*source.desc);
         if (it != cache.end()) return it->second;
         std::vector<ModelPart> parts;
-        if (const auto* box = std::get_if<render::BoxShape>(&*source.desc)) {
+        if (const auto* box = std::get_if<geometry::BoxShape>(&*source.desc)) {
             // Every box is the one unit box, scaled: boxes of any size then share an instanced draw.
             auto& unitBox = _unitBox[upsideDown];
-            if (!unitBox) unitBox = upload(render::BuildShape(render::BoxShape{Vec3{1.0f}}));
+            if (!unitBox) unitBox = upload(geometry::BuildShape(geometry::BoxShape{Vec3{1.0f}}));
             parts.push_back({*unitBox, Color{1.0f}, glm::scale(Mat4{1.0f}, box->size), true});
         } else {
-            parts.push_back({upload(render::BuildShape(*source.desc)), Color{1.0f}, Mat4{1.0f}});
+            parts.push_back({upload(geometry::BuildShape(*source.desc)), Color{1.0f}, Mat4{1.0f}});
         }
         return cache.emplace(*source.desc, std::move(parts)).first->second;
     }

@@ -15,7 +15,7 @@
 
 #include "platform/render/font.h"
 #include "platform/render/renderer.h"
-#include "platform/render/shapes.h"
+#include "platform/geometry/shapes.h"
 #include "platform/render/sprites.h"
 #include "platform/render/ui_atlas.h"
 #include "platform/ui/layout.h"
@@ -134,7 +134,7 @@ private:
     const RenderSettings* _settings = nullptr;
     RootCanvases _canvases;
     // Built meshes, [1] turned upside down for reflections.
-    std::unordered_map<render::ShapeDesc, std::vector<ModelPart>, render::ShapeHash> _shapeMeshes[2];
+    std::unordered_map<geometry::ShapeDesc, std::vector<ModelPart>, geometry::ShapeHash> _shapeMeshes[2];
     std::map<std::string, std::vector<ModelPart>> _modelMeshes[2];
     std::optional<render::MeshId> _unitBox[2];
     std::map<std::string, Texture> _textures;

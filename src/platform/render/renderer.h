@@ -26,7 +26,7 @@
 #include <glm/vec4.hpp>
 
 #include "platform/render/image.h"
-#include "platform/render/mesh_data.h"
+#include "platform/geometry/mesh_data.h"
 
 namespace platform::render {
 
@@ -224,7 +224,7 @@ class Renderer {
 public:
     virtual ~Renderer() = default;
 
-    virtual MeshId UploadMesh(const MeshData& mesh) = 0;
+    virtual MeshId UploadMesh(const geometry::MeshData& mesh) = 0;
     virtual void ReleaseMesh(MeshId mesh) = 0;
     // Textures repeat when drawn on meshes and clamp at their edges in the UI. An empty image,
     // or one whose pixel count does not match its size, uploads as a single white texel.

@@ -4,8 +4,8 @@
 #include <future>
 #include <sstream>
 
-#include "platform/app/application.h"
-#include "platform/app/log.h"
+#include "platform/base/application.h"
+#include "platform/base/log.h"
 #include "platform/runtime/json_file.h"
 #include "platform/runtime/scene_builder.h"
 

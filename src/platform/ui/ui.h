@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/application.h"
+#include "platform/base/application.h"
 #include "platform/runtime/registry.h"
 #include "platform/runtime/wired_event.h"
 

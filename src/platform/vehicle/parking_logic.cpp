@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/physics/components/collider.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/engine.h"

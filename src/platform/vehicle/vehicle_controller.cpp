@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/physics/components/physics_system.h"
 #include "platform/physics/components/rigidbody.h"
 

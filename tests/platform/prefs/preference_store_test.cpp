@@ -1,7 +1,7 @@
 #include "platform/prefs/preference_store.h"
 
 #include "core/pref_keys.h"
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

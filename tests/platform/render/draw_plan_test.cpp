@@ -14,7 +14,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "platform/render/shapes.h"
+#include "platform/geometry/shapes.h"
+
+using namespace platform::geometry;
 
 namespace platform::render::gl {
 namespace {

@@ -17,9 +17,11 @@
 #include "platform/render/null_renderer.h"
 #include "platform/render/png_io.h"
 #include "platform/render/reflection.h"
-#include "platform/render/shapes.h"
+#include "platform/geometry/shapes.h"
 #include "platform/render/ui_atlas.h"
 #include "platform/window/window.h"
+
+using namespace platform::geometry;
 
 namespace platform {
 

@@ -8,7 +8,9 @@
 #include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
-#include "platform/render/shapes.h"
+#include "platform/geometry/shapes.h"
+
+using namespace platform::geometry;
 
 namespace platform::render {
 namespace {

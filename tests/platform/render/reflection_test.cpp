@@ -6,19 +6,21 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <gtest/gtest.h>
 
-#include "platform/render/shapes.h"
+#include "platform/geometry/shapes.h"
+
+using namespace platform::geometry;
 
 namespace {
 
-using platform::render::BuildShape;
-using platform::render::FrontNormal;
+using platform::geometry::BuildShape;
+using platform::geometry::FrontNormal;
 
 glm::vec3 Apply(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::vec4(p, 1.0f)); }
 glm::vec3 Mirror(glm::vec3 p, float height) { return {p.x, 2.0f * height - p.y, p.z}; }
 
 TEST(Reflection, AnUpsideDownMeshAtTheMirroredWorldIsTheMirrorImageLitAsTheOriginal) {
     // A turned, stretched car-like shape standing on a plane at 0.16 m.
-    const auto mesh = BuildShape(platform::render::ConeShape{0.8f, 1.5f, 12});
+    const auto mesh = BuildShape(platform::geometry::ConeShape{0.8f, 1.5f, 12});
     const auto image = platform::render::UpsideDown(mesh);
     const float height = 0.16f;
     const glm::mat4 world = glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), {1.0f, 0.9f, -2.0f}), 0.7f, {0, 1, 0}),

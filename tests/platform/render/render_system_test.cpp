@@ -29,7 +29,7 @@ struct EmptyGame {
     GameObject& Box(const char* name, bool isStatic, platform::Transform* parent = nullptr) {
         GameObject& o = game->engine().CreateObject(name, parent);
         auto& renderer = o.AddComponent<MeshRenderer>();
-        renderer.mesh.desc = platform::render::BoxShape{};
+        renderer.mesh.desc = platform::geometry::BoxShape{};
         renderer.isStatic = isStatic;
         return o;
     }
@@ -110,14 +110,14 @@ TEST(RenderSystem, ARendererSeenFromPastItsFarDistanceDrawsItsFarMesh) {
     const auto car = [&](const char* name, bool isStatic) -> GameObject& {
         GameObject& o = world.Box(name, isStatic);
         auto& renderer = *o.GetComponent<MeshRenderer>();
-        renderer.mesh.desc = platform::render::SphereShape{};
-        renderer.farMesh.desc = platform::render::BoxShape{};
+        renderer.mesh.desc = platform::geometry::SphereShape{};
+        renderer.farMesh.desc = platform::geometry::BoxShape{};
         renderer.farDistance = 25.0f;
         renderer.castShadows = false;
         return o;
     };
     const std::int64_t empty = world.Frame().triangles;
-    const std::int64_t sphere = platform::render::BuildShape(platform::render::SphereShape{}).TriangleCount();
+    const std::int64_t sphere = platform::geometry::BuildShape(platform::geometry::SphereShape{}).TriangleCount();
     for (const bool isStatic : {true, false}) {
         SCOPED_TRACE(isStatic ? "static" : "moving");
         GameObject& o = car("Car", isStatic);
@@ -139,7 +139,7 @@ TEST(RenderSystem, ARendererSeenFromPastItsFarDistanceDrawsItsFarMesh) {
 TEST(RenderSystem, AShadowMeshCastsTheRenderersShadowInPlaceOfItsMesh) {
     EmptyGame world(true);
     const std::int64_t empty = world.Frame().triangles;
-    const std::int64_t sphere = platform::render::BuildShape(platform::render::SphereShape{}).TriangleCount();
+    const std::int64_t sphere = platform::geometry::BuildShape(platform::geometry::SphereShape{}).TriangleCount();
     const std::int64_t box = 12;
     struct Case {
         const char* what;
@@ -159,12 +159,12 @@ TEST(RenderSystem, AShadowMeshCastsTheRenderersShadowInPlaceOfItsMesh) {
             SCOPED_TRACE(std::string(c.what) + (isStatic ? ", static" : ", moving"));
             GameObject& o = world.Box("Car", isStatic);
             auto& renderer = *o.GetComponent<MeshRenderer>();
-            renderer.mesh.desc = platform::render::SphereShape{};
+            renderer.mesh.desc = platform::geometry::SphereShape{};
             renderer.castShadows = c.castShadows;
-            if (!c.shadowModel) renderer.shadowMesh.desc = platform::render::BoxShape{};
+            if (!c.shadowModel) renderer.shadowMesh.desc = platform::geometry::BoxShape{};
             else renderer.shadowMesh.model = c.shadowModel;
             // The far form draws beyond 25 m and casts nothing of its own.
-            renderer.farMesh.desc = platform::render::CylinderShape{};
+            renderer.farMesh.desc = platform::geometry::CylinderShape{};
             renderer.farDistance = 25.0f;
             const platform::render::Stats stats = world.Frame();
             EXPECT_EQ(stats.triangles - empty, c.triangles);

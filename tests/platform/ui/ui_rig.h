@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/app/application.h"
-#include "platform/app/input_script.h"
-#include "platform/app/log.h"
+#include "platform/base/application.h"
+#include "platform/host/input_script.h"
+#include "platform/base/log.h"
 #include "platform/builtins.h"
 #include "platform/input/input.h"
 #include "platform/prefs/preference_store.h"

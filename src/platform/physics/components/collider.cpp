@@ -74,7 +74,7 @@ physics::ShapePart CapsuleCollider::Shape(const Vec3& scale) const {
 
 void Codec<ShapeDescription>::Read(const Json& v, ShapeDescription& out, ReadContext& ctx) {
     std::string error;
-    auto desc = render::ParseShapeDesc(v, error);
+    auto desc = geometry::ParseShapeDesc(v, error);
     if (!desc) {
         ctx.Error(error);
         return;
@@ -89,7 +89,7 @@ void MeshCollider::Reflect(TypeBuilder<MeshCollider>& type) {
 physics::ShapePart MeshCollider::Shape(const Vec3& scale) const {
     physics::ConvexHullShape hull;
     if (shape.desc) {
-        for (const render::Vertex& v : render::BuildShape(*shape.desc).vertices)
+        for (const geometry::Vertex& v : geometry::BuildShape(*shape.desc).vertices)
             hull.points.push_back(v.position * scale);
     } else {
         for (const Vec3& p : points) hull.points.push_back(p * scale);

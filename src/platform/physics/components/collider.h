@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/physics/physics_types.h"
-#include "platform/render/shapes.h"
+#include "platform/geometry/shapes.h"
 #include "platform/runtime/registry.h"
 
 namespace platform {
@@ -80,7 +80,7 @@ public:
 // A shape description as the renderer reads it ({"shape": "cone", ...}), kept as written.
 struct ShapeDescription {
     Json json;
-    std::optional<render::ShapeDesc> desc;
+    std::optional<geometry::ShapeDesc> desc;
 };
 
 template <>

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/physics/components/collider.h"
 #include "platform/physics/components/rigidbody.h"
 

@@ -141,10 +141,10 @@ void Upload(GLenum target, GLuint buffer, std::size_t bytes, const void* data, G
 
 // A unit box around the origin, front faces counter-clockwise from outside in our left-handed
 // space (cross(b - a, c - a) points inwards), like every mesh we draw.
-MeshData UnitBox() {
-    MeshData box;
+geometry::MeshData UnitBox() {
+    geometry::MeshData box;
     for (int i = 0; i < 8; ++i) {
-        box.vertices.push_back(Vertex{{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f}});
+        box.vertices.push_back(geometry::Vertex{{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f}});
     }
     constexpr std::array<std::array<std::uint32_t, 4>, 6> faces{
         {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}}};
@@ -160,20 +160,20 @@ MeshData UnitBox() {
 }
 
 // `instanced` meshes read per-instance attributes 3-9 (pointed at per batch).
-GlMesh MakeMesh(const MeshData& data, bool instanced) {
-    static_assert(sizeof(Vertex) == 32);
+GlMesh MakeMesh(const geometry::MeshData& data, bool instanced) {
+    static_assert(sizeof(geometry::Vertex) == 32);
     GlMesh mesh;
     mesh.indexCount = static_cast<GLsizei>(data.indices.size());
     glBindVertexArray(mesh.vao.Name());
-    Upload(GL_ARRAY_BUFFER, mesh.vertices.Name(), data.vertices.size() * sizeof(Vertex), data.vertices.data(),
+    Upload(GL_ARRAY_BUFFER, mesh.vertices.Name(), data.vertices.size() * sizeof(geometry::Vertex), data.vertices.data(),
            GL_STATIC_DRAW);
-    constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    constexpr auto stride = static_cast<GLsizei>(sizeof(geometry::Vertex));
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, ByteOffset(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, ByteOffset(offsetof(geometry::Vertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, ByteOffset(offsetof(Vertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, ByteOffset(offsetof(geometry::Vertex, normal)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, ByteOffset(offsetof(Vertex, uv)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, ByteOffset(offsetof(geometry::Vertex, uv)));
     for (GLuint location = 3; instanced && location <= 9; ++location) {
         glEnableVertexAttribArray(location);
         glVertexAttribDivisor(location, 1);
@@ -231,10 +231,10 @@ public:
         SetUpUi();
     }
 
-    MeshId UploadMesh(const MeshData& data) {
+    MeshId UploadMesh(const geometry::MeshData& data) {
         const MeshId id = _registry.AddMesh(data);
         GlMesh& mesh = _meshes.emplace(id.value, MakeMesh(data, true)).first->second;
-        mesh.bytes = data.vertices.size() * sizeof(Vertex) + data.indices.size() * sizeof(std::uint32_t);
+        mesh.bytes = data.vertices.size() * sizeof(geometry::Vertex) + data.indices.size() * sizeof(std::uint32_t);
         _memory.meshes += mesh.bytes;
         return id;
     }
@@ -760,7 +760,7 @@ private:
 GlRenderer::GlRenderer(const GlRendererOptions& options) : _impl(std::make_unique<Impl>(options)) {}
 GlRenderer::~GlRenderer() = default;
 
-MeshId GlRenderer::UploadMesh(const MeshData& mesh) { return _impl->UploadMesh(mesh); }
+MeshId GlRenderer::UploadMesh(const geometry::MeshData& mesh) { return _impl->UploadMesh(mesh); }
 void GlRenderer::ReleaseMesh(MeshId mesh) { _impl->ReleaseMesh(mesh); }
 TextureId GlRenderer::UploadTexture(const Image& image, bool linear, bool mipmaps) {
     return _impl->UploadTexture(image, linear, mipmaps);

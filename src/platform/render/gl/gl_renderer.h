@@ -26,7 +26,7 @@ public:
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    MeshId UploadMesh(const MeshData& mesh) override;
+    MeshId UploadMesh(const geometry::MeshData& mesh) override;
     void ReleaseMesh(MeshId mesh) override;
     TextureId UploadTexture(const Image& image, bool linear, bool mipmaps) override;
     void ReleaseTexture(TextureId texture) override;

@@ -9,20 +9,20 @@ namespace platform::render::gl {
 
 namespace {
 
-MeshInfo Describe(const MeshData& mesh) {
+MeshInfo Describe(const geometry::MeshData& mesh) {
     MeshInfo info;
     info.indexCount = static_cast<std::uint32_t>(mesh.indices.size());
     if (mesh.vertices.empty()) return info;
     glm::vec3 low = mesh.vertices.front().position;
     glm::vec3 high = low;
-    for (const Vertex& v : mesh.vertices) {
+    for (const geometry::Vertex& v : mesh.vertices) {
         low = glm::min(low, v.position);
         high = glm::max(high, v.position);
     }
     info.center = (low + high) * 0.5f;
     info.low = low;
     info.high = high;
-    for (const Vertex& v : mesh.vertices) info.radius = std::max(info.radius, glm::distance(v.position, info.center));
+    for (const geometry::Vertex& v : mesh.vertices) info.radius = std::max(info.radius, glm::distance(v.position, info.center));
     return info;
 }
 
@@ -39,7 +39,7 @@ bool IsWellFormed(const Image& image) {
     return !image.Empty() && image.rgba.size() == pixels * 4;
 }
 
-MeshId ResourceRegistry::AddMesh(const MeshData& mesh) {
+MeshId ResourceRegistry::AddMesh(const geometry::MeshData& mesh) {
     const MeshId id{_nextMesh++};
     _meshes.emplace(id.value, Describe(mesh));
     return id;

@@ -29,7 +29,7 @@ bool IsWellFormed(const Image& image);
 
 class ResourceRegistry {
 public:
-    MeshId AddMesh(const MeshData& mesh);
+    MeshId AddMesh(const geometry::MeshData& mesh);
     bool RemoveMesh(MeshId mesh);  // false when the id is unknown
     const MeshInfo* Mesh(MeshId mesh) const;
 

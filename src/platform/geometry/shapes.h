@@ -17,9 +17,9 @@
 #include <glm/vec3.hpp>
 #include <nlohmann/json_fwd.hpp>
 
-#include "platform/render/mesh_data.h"
+#include "platform/geometry/mesh_data.h"
 
-namespace platform::render {
+namespace platform::geometry {
 
 struct BoxShape {
     glm::vec3 size{1.0f};
@@ -114,4 +114,4 @@ void Append(MeshData& into, const MeshData& part, const glm::mat4& transform);
 // The unnormalised outward normal of front-facing triangle a, b, c (see the winding note).
 glm::vec3 FrontNormal(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c);
 
-}  // namespace platform::render
+}  // namespace platform::geometry

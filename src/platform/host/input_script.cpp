@@ -1,4 +1,4 @@
-#include "platform/app/input_script.h"
+#include "platform/host/input_script.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,9 +7,9 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/app/application.h"
-#include "platform/app/log.h"
-#include "platform/app/pref_assignment.h"
+#include "platform/base/application.h"
+#include "platform/base/log.h"
+#include "platform/host/pref_assignment.h"
 #include "platform/input/input.h"
 #include "platform/runtime/json_file.h"
 #include "platform/runtime/wired_event.h"

@@ -1,4 +1,4 @@
-#include "platform/render/shapes.h"
+#include "platform/geometry/shapes.h"
 
 #include <cmath>
 #include <map>
@@ -11,7 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
-namespace platform::render {
+namespace platform::geometry {
 namespace {
 
 constexpr float kPi = glm::pi<float>();
@@ -265,4 +265,4 @@ TEST(ShapesTest, ParsingReportsWhatIsWrong) {
 }
 
 }  // namespace
-}  // namespace platform::render
+}  // namespace platform::geometry

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/application.h"
+#include "platform/base/application.h"
 
 namespace platform {
 

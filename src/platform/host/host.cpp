@@ -1,4 +1,4 @@
-#include "platform/app/host.h"
+#include "platform/host/host.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,14 +10,14 @@
 #include <thread>
 
 #include "platform/ads/ad_service.h"
-#include "platform/app/application.h"
-#include "platform/app/asset_check.h"
-#include "platform/app/input_script.h"
-#include "platform/app/log.h"
-#include "platform/app/memory_report.h"
-#include "platform/app/recording.h"
-#include "platform/app/pref_assignment.h"
-#include "platform/app/real_time_delays.h"
+#include "platform/base/application.h"
+#include "platform/host/asset_check.h"
+#include "platform/host/input_script.h"
+#include "platform/base/log.h"
+#include "platform/base/memory_report.h"
+#include "platform/host/recording.h"
+#include "platform/host/pref_assignment.h"
+#include "platform/host/real_time_delays.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/components/physics_system.h"
 #include "platform/input/input.h"

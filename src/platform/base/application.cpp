@@ -1,4 +1,4 @@
-#include "platform/app/application.h"
+#include "platform/base/application.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 
 extern char** environ;
 

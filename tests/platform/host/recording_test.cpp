@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "platform/app/host.h"
+#include "platform/host/host.h"
 #include "platform/input/input.h"
 #include "platform/runtime/time.h"
 #include "game_modules.h"

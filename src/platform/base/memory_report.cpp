@@ -1,4 +1,4 @@
-#include "platform/app/memory_report.h"
+#include "platform/base/memory_report.h"
 
 #include <malloc.h>
 

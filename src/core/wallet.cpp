@@ -1,4 +1,4 @@
-#include "menu/wallet.h"
+#include "core/wallet.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,8 @@
-#include "menu/car_selection.h"
+#include "core/car_selection.h"
 
 #include "core/events.h"
 #include "core/pref_keys.h"
-#include "menu/car_appearance.h"
-#include "menu/wallet.h"
+#include "core/wallet.h"
 #include "platform/physics/components/rigidbody.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/vehicle/engine_sound.h"
@@ -43,7 +42,6 @@ void CarSelection::Awake() {
         car.SetActive(false);
         StandOnShow(car);
         _instances.emplace_back(&car);
-        Cars.emplace_back(car.GetComponent<CarLoad>());
     }
     _maxCarIndex = static_cast<int>(_instances.size()) - 1;
     if (_instances.empty()) return;

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "core/pref_keys.h"
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/prefs/preference_store.h"
 #include "support/test_support.h"
 

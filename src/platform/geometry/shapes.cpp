@@ -1,4 +1,4 @@
-#include "platform/render/shapes.h"
+#include "platform/geometry/shapes.h"
 
 #include <algorithm>
 #include <limits>
@@ -15,7 +15,7 @@
 #include <glm/matrix.hpp>
 #include <nlohmann/json.hpp>
 
-namespace platform::render {
+namespace platform::geometry {
 
 glm::vec3 FrontNormal(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) { return glm::cross(c - a, b - a); }
 
@@ -483,4 +483,4 @@ std::optional<ShapeDesc> ParseShapeDesc(const nlohmann::json& json, std::string&
     return std::nullopt;
 }
 
-}  // namespace platform::render
+}  // namespace platform::geometry

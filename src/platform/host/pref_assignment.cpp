@@ -1,4 +1,4 @@
-#include "platform/app/pref_assignment.h"
+#include "platform/host/pref_assignment.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,12 +1,12 @@
 #pragma once
-// CPU-side geometry handed to the GPU renderer: one indexed triangle list.
+// CPU-side geometry: one indexed triangle list, as the renderer uploads it and physics hulls it.
 #include <cstdint>
 #include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-namespace platform::render {
+namespace platform::geometry {
 
 struct Vertex {
     glm::vec3 position{0.0f};
@@ -23,4 +23,4 @@ struct MeshData {
     std::size_t TriangleCount() const { return indices.size() / 3; }
 };
 
-}  // namespace platform::render
+}  // namespace platform::geometry

@@ -1,4 +1,4 @@
-#include "platform/app/recording.h"
+#include "platform/host/recording.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,9 +8,9 @@
 #include <iomanip>
 #include <sstream>
 
-#include "platform/app/host.h"
-#include "platform/app/log.h"
-#include "platform/app/pref_assignment.h"
+#include "platform/host/host.h"
+#include "platform/base/log.h"
+#include "platform/host/pref_assignment.h"
 #include "platform/runtime/json_file.h"
 #include "platform/input/input.h"
 #include "platform/prefs/preference_store.h"

@@ -1,8 +1,8 @@
-#include "platform/app/asset_check.h"
+#include "platform/host/asset_check.h"
 
 #include <sstream>
 
-#include "platform/app/log.h"
+#include "platform/base/log.h"
 #include "platform/audio/clip_library.h"
 #include "platform/render/gltf_loader.h"
 #include "platform/render/png_io.h"

@@ -36,7 +36,7 @@
 
 #include <SDL.h>
 
-#include "platform/app/input_script.h"
+#include "platform/host/input_script.h"
 #include "platform/prefs/ghost_store.h"
 #include "platform/runtime/engine.h"
 

@@ -1,4 +1,4 @@
-#include "platform/app/real_time_delays.h"
+#include "platform/host/real_time_delays.h"
 
 #include <algorithm>
 

@@ -12,8 +12,6 @@
 #include "platform/runtime/engine.h"
 #include "platform/ui/ui.h"
 
-class CarLoad;
-
 namespace Kelvaro::Menu {
 
 class CarSelection : public platform::Component {
@@ -27,8 +25,6 @@ public:
     using CarsLoaded = Callback<void()>;
 
     std::vector<CarData> _carsData;
-    // The created instances' CarLoad, in catalogue order (null for a template without one).
-    std::vector<platform::Ref<CarLoad>> Cars;
     // Local position of each instance's child 2 right after it was created.
     std::vector<platform::Vec3> DefaultCarBodyPositions;
     // Raised once, at the end of creation.
@@ -46,6 +42,8 @@ public:
     // The catalogue entry on show; null with an empty catalogue.
     const CarData* CurrentCar() const;
     bool IsBought(int index) const;
+    // The created instances, in catalogue order.
+    const std::vector<platform::Ref<platform::GameObject>>& Instances() const { return _instances; }
 
     void Awake() override;
     void Start() override;
