@@ -10,12 +10,11 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 find_package(TinyGLTF CONFIG REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 find_package(glm CONFIG REQUIRED)
-find_package(OpenAL REQUIRED)
 
 add_library(kelvaro_deps INTERFACE)
-target_include_directories(kelvaro_deps SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS} ${OPENAL_INCLUDE_DIR})
+target_include_directories(kelvaro_deps SYSTEM INTERFACE ${BULLET_INCLUDE_DIRS})
 target_link_libraries(kelvaro_deps INTERFACE
   SDL2::SDL2 PkgConfig::EPOXY ${BULLET_LIBRARIES} SQLite::SQLite3 nlohmann_json::nlohmann_json
-  PkgConfig::STB TinyGLTF::TinyGLTF glm::glm ${OPENAL_LIBRARY} Threads::Threads)
+  PkgConfig::STB TinyGLTF::TinyGLTF glm::glm Threads::Threads)
 # glm: degrees are ours to convert; keep the radians-only API and sane defaults.
 target_compile_definitions(kelvaro_deps INTERFACE GLM_ENABLE_EXPERIMENTAL)

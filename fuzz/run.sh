@@ -12,7 +12,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{scene_loader_fuzz,input_script_fuzz,prefs_open_fuzz} "$build/fuzz-crashes"
+mkdir -p "$seeds"/{scene_loader_fuzz,input_script_fuzz,prefs_open_fuzz,wav_fuzz} "$build/fuzz-crashes"
 # Scenes: the small shipped ones and every template (the big scenes would only slow mutation).
 cp "$here"/assets/scenes/Boot.json "$here"/assets/scenes/build.json "$seeds/scene_loader_fuzz/"
 find "$here/assets/templates" -name '*.json' -exec cp {} "$seeds/scene_loader_fuzz/" \;
@@ -23,9 +23,11 @@ scratch=$(mktemp -d)
   --record "$seeds/input_script_fuzz/garage-recording.txt" > /dev/null
 cp "$scratch/seed.db" "$seeds/prefs_open_fuzz/garage.db"
 rm -rf "$scratch"
+# Sounds: a few small files of the kinds the game reads.
+cp "$here"/fuzz/seeds/*.wav "$seeds/wav_fuzz/"
 
 status=0
-for target in scene_loader_fuzz input_script_fuzz prefs_open_fuzz; do
+for target in scene_loader_fuzz input_script_fuzz prefs_open_fuzz wav_fuzz; do
   corpus="$build/fuzz-corpus/$target"
   mkdir -p "$corpus"
   log="$build/fuzz-$target.log"

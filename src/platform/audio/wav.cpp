@@ -1,101 +1,48 @@
 #include "platform/audio/wav.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <string_view>
+#include <memory>
 #include <vector>
+
+#include <SDL.h>
 
 namespace platform::audio {
 namespace {
 
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kFormatFloat = 3;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
-
-// Little-endian reads at an offset the caller has checked.
-std::uint16_t U16(std::span<const std::byte> b, std::size_t at) {
-    return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[at]) | std::to_integer<unsigned>(b[at + 1]) << 8);
-}
-std::uint32_t U32(std::span<const std::byte> b, std::size_t at) {
-    return static_cast<std::uint32_t>(U16(b, at)) | static_cast<std::uint32_t>(U16(b, at + 2)) << 16;
-}
-bool Tag(std::span<const std::byte> b, std::size_t at, std::string_view tag) {
-    return std::memcmp(b.data() + at, tag.data(), 4) == 0;
-}
-
-struct Format {
-    std::uint16_t encoding = 0;
-    int channels = 0;
-    int sampleRate = 0;
-    int bits = 0;
-    std::size_t blockAlign = 0;
+struct WavBufferFree {
+    void operator()(Uint8* p) const { SDL_FreeWAV(p); }
 };
 
-bool ReadFormat(std::span<const std::byte> body, Format& f, std::string& error) {
-    if (body.size() < 16) {
-        error = "the fmt chunk is too short";
+// A game's sound effect is a few seconds; anything this big is not one.
+constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+
+// Sounds at other rates are resampled once, at load, rather than by every voice as it plays.
+int ClipRateFor(int rate) { return rate == 44100 || rate == 48000 ? rate : 48000; }
+
+// SDL allocates each chunk at the size its header claims before reading it, so a few hostile
+// bytes could ask for 4 GiB: the chunk headers are checked against the file's size first.
+bool ChunksFit(std::span<const std::byte> bytes, std::string& error) {
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v |= std::to_integer<std::uint32_t>(bytes[at + i]) << (8 * i);
+        return v;
+    };
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+        error = "not a RIFF/WAVE file";
         return false;
     }
-    f.encoding = U16(body, 0);
-    f.channels = U16(body, 2);
-    f.sampleRate = static_cast<int>(U32(body, 4));
-    f.blockAlign = U16(body, 12);
-    f.bits = U16(body, 14);
-    // Extensible headers carry the real encoding in the first two bytes of the sub-format GUID.
-    if (f.encoding == kFormatExtensible) {
-        if (body.size() < 26) {
-            error = "the extensible fmt chunk is too short";
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::size_t size = u32(at + 4);
+        const std::size_t body = at + 8;
+        if (size > bytes.size() - body) {
+            error = "a chunk runs past the end of the file";
             return false;
         }
-        f.encoding = U16(body, 24);
-    }
-    const bool pcm16 = f.encoding == kFormatPcm && f.bits == 16;
-    const bool float32 = f.encoding == kFormatFloat && f.bits == 32;
-    if (!pcm16 && !float32) {
-        error = "only 16-bit PCM and 32-bit float samples are supported (encoding " + std::to_string(f.encoding) +
-                ", " + std::to_string(f.bits) + " bits)";
-        return false;
-    }
-    if (f.channels != 1 && f.channels != 2) {
-        error = "only mono and stereo are supported, not " + std::to_string(f.channels) + " channels";
-        return false;
-    }
-    if (f.sampleRate != 44100 && f.sampleRate != 48000) {
-        error = "only 44100 and 48000 Hz are supported, not " + std::to_string(f.sampleRate);
-        return false;
-    }
-    if (f.blockAlign != static_cast<std::size_t>(f.channels * f.bits / 8)) {
-        error = "the block size does not match the channels and sample size";
-        return false;
-    }
-    return true;
-}
-
-bool ReadSamples(std::span<const std::byte> data, const Format& f, AudioClip& clip, std::string& error) {
-    if (data.empty() || data.size() % f.blockAlign != 0) {
-        error = data.empty() ? "the file holds no samples" : "the data chunk ends inside a frame";
-        return false;
-    }
-    const std::size_t count = data.size() / static_cast<std::size_t>(f.bits / 8);
-    clip.sampleRate = f.sampleRate;
-    clip.channels = f.channels;
-    clip.samples.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (f.bits == 16) {
-            clip.samples[i] = static_cast<float>(static_cast<std::int16_t>(U16(data, i * 2))) / 32768.0f;
-        } else {
-            const float v = std::bit_cast<float>(U32(data, i * 4));
-            // One NaN would poison the whole mix.
-            if (!std::isfinite(v)) {
-                error = "sample " + std::to_string(i) + " is not a finite number";
-                return false;
-            }
-            clip.samples[i] = v;
-        }
+        at = body + size + (size & 1);  // chunks are padded to an even size
     }
     return true;
 }
@@ -103,39 +50,70 @@ bool ReadSamples(std::span<const std::byte> data, const Format& f, AudioClip& cl
 }  // namespace
 
 std::optional<AudioClip> ParseWav(std::span<const std::byte> bytes, std::string& error) {
-    if (bytes.size() < 12 || !Tag(bytes, 0, "RIFF") || !Tag(bytes, 8, "WAVE")) {
-        error = "not a RIFF/WAVE file";
+    if (bytes.empty() || bytes.size() > kMaxBytes) {
+        error = bytes.empty() ? "the file is empty" : "the file is larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
         return std::nullopt;
     }
-    // The RIFF size is often wrong in files from careless tools; the chunks themselves are trusted.
-    std::optional<Format> format;
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::size_t size = U32(bytes, at + 4);
-        const std::size_t body = at + 8;
-        if (size > bytes.size() - body) {
-            error = "a chunk runs past the end of the file";
+    if (!ChunksFit(bytes, error)) return std::nullopt;
+    SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_AudioSpec spec{};
+    Uint8* raw = nullptr;
+    Uint32 length = 0;
+    if (!in || !SDL_LoadWAV_RW(in, 1, &spec, &raw, &length)) {
+        error = std::string("not a WAV file SDL can read (") + SDL_GetError() + ")";
+        return std::nullopt;
+    }
+    const std::unique_ptr<Uint8, WavBufferFree> owned(raw);
+    if (length == 0) {
+        error = "the file holds no samples";
+        return std::nullopt;
+    }
+
+    AudioClip clip;
+    clip.channels = spec.channels <= 2 ? spec.channels : 2;  // more than stereo is folded down by SDL
+    clip.sampleRate = ClipRateFor(spec.freq);
+    SDL_AudioCVT cvt{};
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
+                          static_cast<Uint8>(clip.channels), clip.sampleRate) < 0) {
+        error = std::string("cannot convert its samples (") + SDL_GetError() + ")";
+        return std::nullopt;
+    }
+    // SDL converts in place, in a buffer big enough for every step of the way.
+    std::vector<Uint8> work(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
+    std::memcpy(work.data(), raw, length);
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(length);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+        error = std::string("cannot convert its samples (") + SDL_GetError() + ")";
+        return std::nullopt;
+    }
+    const auto converted = static_cast<std::size_t>(std::max(cvt.needed ? cvt.len_cvt : cvt.len, 0));
+    const std::size_t frameFloats = static_cast<std::size_t>(clip.channels);
+    clip.samples.resize(converted / sizeof(float) / frameFloats * frameFloats);
+    if (clip.samples.empty()) {
+        error = "the file holds no samples";
+        return std::nullopt;
+    }
+    std::memcpy(clip.samples.data(), work.data(), clip.samples.size() * sizeof(float));
+    for (std::size_t i = 0; i < clip.samples.size(); ++i)
+        // One NaN would poison the whole mix.
+        if (!std::isfinite(clip.samples[i])) {
+            error = "sample " + std::to_string(i) + " is not a finite number";
             return std::nullopt;
         }
-        const auto content = bytes.subspan(body, size);
-        if (Tag(bytes, at, "fmt ")) {
-            format.emplace();
-            if (!ReadFormat(content, *format, error)) return std::nullopt;
-        } else if (Tag(bytes, at, "data")) {
-            if (!format) {
-                error = "the data chunk comes before the fmt chunk";
-                return std::nullopt;
-            }
-            AudioClip clip;
-            if (!ReadSamples(content, *format, clip, error)) return std::nullopt;
-            return clip;
-        }
-        at = body + size + (size & 1);  // chunks are padded to an even size
-    }
-    error = format ? "the file has no data chunk" : "the file has no fmt chunk";
-    return std::nullopt;
+    return clip;
 }
 
 std::optional<AudioClip> LoadWav(const std::filesystem::path& file, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        error = file.string() + (std::filesystem::exists(file, ec) ? ": not a regular file" : ": no such file");
+        return std::nullopt;
+    }
+    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxBytes) {
+        error = file.string() + ": the file is larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file.string() + ": cannot open the file";

@@ -1,6 +1,7 @@
 #pragma once
-// WAV files: RIFF/WAVE with 16-bit integer or 32-bit float PCM, mono or stereo, 44.1 or 48 kHz.
-// Anything else is refused with a reason rather than played as noise.
+// WAV files, read by SDL (PCM of 8 to 32 bits, float, ADPCM, A-law, mu-law; any channel count
+// and rate) and converted to the clip format: float, mono or stereo, 44.1 or 48 kHz. A file SDL
+// cannot read is refused with SDL's reason rather than played as noise.
 #include <cstddef>
 #include <filesystem>
 #include <optional>

@@ -51,7 +51,7 @@ struct WavFile {
             Put(fmt, bits, 2);
             Put(fmt, channels == 2 ? 3 : 4, 4);
             Put(fmt, encoding, 2);
-            fmt += std::string(14, '\x11');  // rest of the GUID
+            fmt += std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14);  // rest of the sub-format GUID
         }
         std::string body = "WAVE";
         Chunk(body, "fmt ", fmt);
@@ -79,21 +79,29 @@ std::optional<AudioClip> Parse(const std::string& bytes, std::string& error) {
     return ParseWav(std::as_bytes(std::span(bytes.data(), bytes.size())), error);
 }
 
-TEST(Wav, WrittenFilesReadBackThroughTheLibrary) {
+TEST(Wav, WrittenFilesReadBackInTheClipFormat) {
     struct Case {
         const char* name;
         WavFile file;
-        std::vector<float> expected;
+        int rate;
+        int channels;
+        std::vector<float> expected;  // empty: only the length is checked
+        std::size_t frames;
     };
     const Case cases[] = {
-        {"mono16.wav", WavFile{.sampleRate = 44100, .samples = Pcm16({0, 16384, -32768, 32767})},
-         {0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f}},
+        {"mono16.wav", WavFile{.sampleRate = 44100, .samples = Pcm16({0, 16384, -32768, 32767})}, 44100, 1,
+         {0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f}, 4},
         {"stereo_float.wav",
          WavFile{.encoding = 3, .channels = 2, .bits = 32, .samples = Float32({0.25f, -0.75f, 1.5f, 0.0f}),
                  .listChunk = true},
-         {0.25f, -0.75f, 1.5f, 0.0f}},
+         48000, 2, {0.25f, -0.75f, 1.5f, 0.0f}, 2},
         {"extensible.wav", WavFile{.encoding = 3, .bits = 32, .samples = Float32({-0.5f, 0.125f}), .extensible = true},
-         {-0.5f, 0.125f}},
+         48000, 1, {-0.5f, 0.125f}, 2},
+        {"unsigned8.wav", WavFile{.bits = 8, .samples = std::string("\x80\xC0\x40", 3)}, 48000, 1, {0.0f, 0.5f, -0.5f}, 3},
+        // Other rates are resampled to 48 kHz and more channels folded to two, once, at load.
+        {"22khz.wav", WavFile{.sampleRate = 24000, .samples = Pcm16(std::vector<std::int16_t>(2400, 1000))}, 48000, 1,
+         {}, 4800},
+        {"quad.wav", WavFile{.channels = 4, .samples = Pcm16(std::vector<std::int16_t>(400, 1000))}, 48000, 2, {}, 100},
     };
     test::TempDir assets;
     std::ostringstream logText;
@@ -104,9 +112,12 @@ TEST(Wav, WrittenFilesReadBackThroughTheLibrary) {
         test::WriteFile(assets / (std::string("sounds/") + c.name), c.file.Bytes());
         const ClipRef clip = library.Get(std::string("sounds/") + c.name);
         ASSERT_TRUE(clip) << logText.str();
-        EXPECT_EQ(clip->sampleRate, static_cast<int>(c.file.sampleRate));
-        EXPECT_EQ(clip->channels, c.file.channels);
-        EXPECT_EQ(clip->samples, c.expected);
+        EXPECT_EQ(clip->sampleRate, c.rate);
+        EXPECT_EQ(clip->channels, c.channels);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(clip->samples, c.expected);
+        }
+        EXPECT_NEAR(static_cast<double>(clip->frames()), static_cast<double>(c.frames), static_cast<double>(c.frames) / 50.0);
         EXPECT_EQ(library.Get(std::string("sounds/") + c.name), clip) << "read once, then shared";
     }
 }
@@ -125,16 +136,12 @@ TEST(Wav, BrokenFilesAreRefusedWithAReason) {
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"empty", "", "RIFF/WAVE"},
+        {"empty", "", "empty"},
         {"not RIFF", "RIFX" + valid.substr(4), "RIFF/WAVE"},
         {"cut short", valid.substr(0, valid.size() - 3), "past the end"},
-        {"no data chunk", valid.substr(0, 36), "no data chunk"},
-        {"8-bit", with([](WavFile& f) { f.bits = 8; }), "16-bit PCM"},
-        {"24-bit", with([](WavFile& f) { f.bits = 24; f.samples = std::string(6, '\0'); }), "16-bit PCM"},
-        {"16-bit float", with([](WavFile& f) { f.encoding = 3; }), "16-bit PCM"},
-        {"three channels", with([](WavFile& f) { f.channels = 3; f.samples = Pcm16({1, 2, 3}); }), "channels"},
-        {"22 kHz", with([](WavFile& f) { f.sampleRate = 22050; }), "22050"},
-        {"half a frame", with([](WavFile& f) { f.channels = 2; f.samples = Pcm16({1, 2, 3}); }), "inside a frame"},
+        {"no data chunk", valid.substr(0, 36), "not a WAV file"},
+        {"16-bit float", with([](WavFile& f) { f.encoding = 3; }), "not a WAV file"},
+        {"no channels", with([](WavFile& f) { f.channels = 0; }), "not a WAV file"},
         {"no samples", with([](WavFile& f) { f.samples.clear(); }), "no samples"},
         {"NaN sample", with([](WavFile& f) {
              f.encoding = 3;
@@ -148,6 +155,16 @@ TEST(Wav, BrokenFilesAreRefusedWithAReason) {
         EXPECT_FALSE(Parse(c.bytes, error));
         EXPECT_THAT(error, HasSubstr(c.reason));
     }
+}
+
+TEST(Wav, AFolderOrAMissingFileIsNamedInTheMessage) {
+    test::TempDir assets;
+    std::filesystem::create_directories(assets / "sounds/folder.wav");
+    std::string error;
+    EXPECT_FALSE(LoadWav(assets / "sounds/folder.wav", error));
+    EXPECT_THAT(error, HasSubstr("folder.wav: not a regular file"));
+    EXPECT_FALSE(LoadWav(assets / "sounds/gone.wav", error));
+    EXPECT_THAT(error, HasSubstr("gone.wav: no such file"));
 }
 
 float Rms(const AudioClip& clip) {
