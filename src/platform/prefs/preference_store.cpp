@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -83,10 +85,6 @@ void SyncFolderOf(const fs::path& file) {
     ::close(fd);
 }
 
-fs::path WithSuffix(fs::path path, std::string_view suffix) {
-    path += suffix;
-    return path;
-}
 
 // Fails with EEXIST rather than replace `to`.
 bool RenameNoReplace(const fs::path& from, const fs::path& to) {
@@ -95,6 +93,107 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
     // The file system cannot refuse by itself; a link refuses an existing name too.
     if (::link(from.c_str(), to.c_str()) != 0) return false;
     return ::unlink(from.c_str()) == 0;
+}
+
+fs::path WithSuffix(fs::path path, std::string_view suffix) {
+    path += suffix;
+    return path;
+}
+
+bool NonEmptyFile(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+bool SyncFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Puts a durable copy of `from` at `to`, which must not exist; an error text, or empty.
+std::string CopyDurably(const fs::path& from, const fs::path& to) {
+    const fs::path partial = WithSuffix(to, ".copy-" + std::to_string(::getpid()));
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return SystemError("cannot read", from);
+    const int out = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const std::string error = SystemError("cannot create", partial);
+        ::close(in);
+        return error;
+    }
+    std::string error;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = SystemError("cannot read", from);
+        if (got <= 0) break;
+        for (ssize_t done = 0; done < got && error.empty();) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno != EINTR) error = SystemError("cannot write", partial);
+            if (put > 0) done += put;
+        }
+        if (!error.empty()) break;
+    }
+    if (error.empty() && ::fsync(out) != 0) error = SystemError("cannot write", partial);
+    ::close(out);
+    ::close(in);
+    if (error.empty() && !RenameNoReplace(partial, to)) error = SystemError("cannot rename to", to);
+    if (!error.empty()) {
+        ::unlink(partial.c_str());
+        return error;
+    }
+    SyncFolderOf(to);
+    return {};
+}
+
+
+// A store's identity is its application_id, set once when it is made; "<file>-owner" names the
+// store whose journal lies beside the file, and is written before that journal holds anything
+// of it. So the file's header on disk can disagree with it only when the file was replaced (a
+// backup or another store copied over it): the journal then belongs to a store that is gone.
+constexpr std::string_view kOwnerSuffix = "-owner";
+
+std::optional<std::uint32_t> HeaderIdentity(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    unsigned char header[100];
+    const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    ::close(fd);
+    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0) return std::nullopt;
+    const std::uint32_t id = std::uint32_t{header[68]} << 24 | std::uint32_t{header[69]} << 16 |
+                             std::uint32_t{header[70]} << 8 | std::uint32_t{header[71]};
+    return id == 0 ? std::nullopt : std::optional(id);
+}
+
+std::optional<std::uint32_t> OwnerIdentity(const fs::path& file) {
+    const int fd = ::open(WithSuffix(file, kOwnerSuffix).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    char text[16] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    std::uint32_t id = 0;
+    if (got <= 0 || std::from_chars(text, text + got, id).ec != std::errc() || id == 0) return std::nullopt;
+    return id;
+}
+
+bool WriteOwner(const fs::path& file, std::uint32_t id) {
+    const fs::path owner = WithSuffix(file, kOwnerSuffix);
+    const fs::path partial = WithSuffix(owner, "-" + std::to_string(::getpid()));
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string text = std::to_string(id) + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(partial.c_str(), owner.c_str()) != 0) {
+        ::unlink(partial.c_str());
+        return false;
+    }
+    SyncFolderOf(owner);
+    return true;
 }
 
 constexpr std::string_view kCompanions[] = {"-wal", "-shm"};
@@ -142,52 +241,6 @@ void WaitWhenBusy(sqlite3* db, int milliseconds) {
     sqlite3_busy_handler(db, &NapAndRetry, reinterpret_cast<void*>(naps));
 }
 
-// SQLite holds a read lock on this byte of the -shm for as long as a connection is open.
-constexpr off_t kShmDeadManSwitch = 128;
-
-bool InUseByAnyone(const fs::path& shm) {
-    const int fd = ::open(shm.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    // An open-file-description lock query: it sees every process's locks and, unlike a
-    // process lock, closing it cannot drop the locks of a connection of our own.
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = kShmDeadManSwitch;
-    probe.l_len = 1;
-    const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
-    ::close(fd);
-    return locked;
-}
-
-bool Before(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
-}
-
-// A -wal that nobody has open and that was last written before the store file itself last
-// changed cannot hold anything the file lacks: it belongs to a store the file replaced (a
-// copy or a restored backup), or it was checkpointed in full. SQLite would replay it into
-// the file either way, so it is moved aside with its -shm, kept, and said so.
-void SetAsideStaleWal(const fs::path& file, Log& log) {
-    const fs::path wal = WithSuffix(file, "-wal");
-    struct stat walInfo {};
-    struct stat fileInfo {};
-    if (::stat(wal.c_str(), &walInfo) != 0 || walInfo.st_size == 0 || ::stat(file.c_str(), &fileInfo) != 0) return;
-    if (!Before(walInfo.st_mtim, fileInfo.st_ctim) || InUseByAnyone(WithSuffix(file, "-shm"))) return;
-    for (int n = 0; n < kMaxAsideCopies; ++n) {
-        const fs::path target = WithSuffix(file, n == 0 ? std::string(".stale") : ".stale." + std::to_string(n));
-        if (!RenameNoReplace(wal, WithSuffix(target, "-wal"))) {
-            if (errno == EEXIST) continue;
-            log.Warning(SystemError("cannot move aside the stale journal", wal) + "; it will be replayed");
-            return;
-        }
-        RenameNoReplace(WithSuffix(file, "-shm"), WithSuffix(target, "-shm"));
-        log.Warning("preference store " + Quoted(file) + " had a journal older than itself (from a store it replaced); moved it to " +
-                    Quoted(WithSuffix(target, "-wal")) + " instead of replaying it");
-        return;
-    }
-}
-
 template <class Number>
 std::string NumberText(Number value) {
     char text[32];
@@ -224,12 +277,61 @@ int QueryFirst(sqlite3* db, std::string_view sql, std::string& first) {
     return code == SQLITE_DONE ? SQLITE_OK : code;
 }
 
+// A journal whose store is not the file beside it would be replayed into that file; it is kept
+// aside instead, where it costs nothing, since the store it belongs to is gone.
+void SetAsideForeignJournal(const fs::path& file, Log& log) {
+    const fs::path wal = WithSuffix(file, "-wal");
+    const std::optional<std::uint32_t> header = HeaderIdentity(file);
+    const std::optional<std::uint32_t> owner = OwnerIdentity(file);
+    if (!header || !owner || *header == *owner || !NonEmptyFile(wal)) return;
+    for (int n = 0; n < kMaxAsideCopies; ++n) {
+        const fs::path target = WithSuffix(file, n == 0 ? std::string(".foreign") : ".foreign." + std::to_string(n));
+        if (!RenameNoReplace(wal, WithSuffix(target, "-wal"))) {
+            if (errno == EEXIST) continue;
+            log.Warning(SystemError("cannot move aside the journal of another store", wal) + "; it will be replayed");
+            return;
+        }
+        RenameNoReplace(WithSuffix(file, "-shm"), WithSuffix(target, "-shm"));
+        log.Warning("preference store " + Quoted(file) + " has the journal of another store (the file was replaced); moved it to " +
+                    Quoted(WithSuffix(target, "-wal")) + " instead of replaying it");
+        return;
+    }
+}
+
+// Names the store beside its journal before the journal holds anything more of it; a store
+// made before stores had identities gets one now.
+void ClaimJournal(sqlite3* db, const fs::path& file) {
+    const auto identity = [db] {
+        std::string text;
+        std::int32_t id = 0;
+        if (QueryFirst(db, "PRAGMA application_id", text) == SQLITE_OK) std::from_chars(text.data(), text.data() + text.size(), id);
+        return static_cast<std::uint32_t>(id);
+    };
+    if (const std::uint32_t id = identity(); id != 0) {
+        if (OwnerIdentity(file) != id) WriteOwner(file, id);
+        return;
+    }
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    std::uint32_t id = identity();
+    if (id == 0) {
+        std::random_device random;
+        while (id == 0) id = random() & 0x7fffffffu;
+        const std::string set = "PRAGMA application_id = " + std::to_string(id);
+        if (!WriteOwner(file, id) || sqlite3_exec(db, set.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return;
+        }
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 struct PreferenceStore::Attempt {
     enum class Outcome { Ready, Broken, Failed } outcome;
     std::string reason;
     bool busy = false;  // another connection held a lock: worth another try
+    bool fresh = false;  // ready, but the file held no store yet
 };
 
 std::size_t PreferenceStore::KeyHash::operator()(std::string_view key) const noexcept {
@@ -249,28 +351,10 @@ PreferenceStore::~PreferenceStore() = default;
 
 PreferenceStore PreferenceStore::Open(const fs::path& file, Log& log) {
     PreferenceStore store(log);
-    SetAsideStaleWal(file, log);
-    Attempt attempt = store.Connect(file, Access::ReadWrite);
-    // Two instances opening one new store can find each other mid-way (SQLite then refuses
-    // rather than wait, to avoid a deadlock): start again, for as long as opening may wait.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenBusyTimeoutMs);
-    while (attempt.busy && std::chrono::steady_clock::now() < deadline) {
-        store.Disconnect();
-        ::usleep(kOpenRetryMs * 1000);
-        attempt = store.Connect(file, Access::ReadWrite);
-    }
-    if (attempt.outcome == Attempt::Outcome::Broken) {
-        store.Disconnect();
-        fs::path aside;
-        std::string error;
-        if (MoveAside(file, aside, error)) {
-            log.Warning("preference store " + Quoted(file) + " is unreadable (" + attempt.reason + "); moved it to " +
-                        Quoted(aside) + " and starting with empty preferences");
-            attempt = store.Connect(file, Access::ReadWrite);
-        } else {
-            attempt = {Attempt::Outcome::Failed, attempt.reason + "; " + error};
-        }
-    }
+    SetAsideForeignJournal(file, log);
+    Attempt attempt = store.ConnectWaiting(file);
+    if (attempt.outcome == Attempt::Outcome::Broken) attempt = store.Recover(file, attempt.reason);
+    if (attempt.outcome == Attempt::Outcome::Ready && !attempt.fresh) store.KeepBackup();
     if (attempt.outcome == Attempt::Outcome::Failed && fs::exists(file)) {
         // Read-only folder or mount, full disk: still show the player what is there.
         const std::string reason = attempt.reason;
@@ -295,6 +379,78 @@ PreferenceStore PreferenceStore::Open(const fs::path& file, Log& log) {
     return store;
 }
 
+PreferenceStore::Attempt PreferenceStore::ConnectWaiting(const fs::path& file) {
+    Attempt attempt = Connect(file, Access::ReadWrite);
+    // Two instances opening one new store can find each other mid-way (SQLite then refuses
+    // rather than wait, to avoid a deadlock): start again, for as long as opening may wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenBusyTimeoutMs);
+    while (attempt.busy && std::chrono::steady_clock::now() < deadline) {
+        Disconnect();
+        ::usleep(kOpenRetryMs * 1000);
+        attempt = Connect(file, Access::ReadWrite);
+    }
+    return attempt;
+}
+
+// The store as SQLite means it to be read (its journal replayed) is not whole. A journal that
+// does not belong to the file, or a file torn under a whole journal, leaves one of the two
+// whole; failing that, the last backup is. The broken set is kept aside either way, and the
+// store starts empty only when no whole copy is left.
+PreferenceStore::Attempt PreferenceStore::Recover(const fs::path& file, const std::string& reason) {
+    Disconnect();
+    fs::path aside;
+    std::string error;
+    if (!MoveAside(file, aside, error)) return {Attempt::Outcome::Failed, reason + "; " + error};
+    const std::string broken =
+        "preference store " + Quoted(file) + " is unreadable (" + reason + "); moved it to " + Quoted(aside);
+    const fs::path backup = WithSuffix(file, ".bak");
+    std::vector<std::pair<fs::path, std::string>> copies;
+    if (NonEmptyFile(WithSuffix(aside, "-wal"))) copies.emplace_back(aside, "the same file without its journal");
+    copies.emplace_back(backup, "the backup " + Quoted(backup));
+    for (const auto& [copy, what] : copies) {
+        if (!NonEmptyFile(copy)) continue;
+        if (std::string copyError = CopyDurably(copy, file); !copyError.empty()) {
+            _log->Warning("cannot put " + what + " in place: " + copyError);
+            continue;
+        }
+        const Attempt attempt = ConnectWaiting(file);
+        if (attempt.outcome == Attempt::Outcome::Ready && !attempt.fresh) {
+            _log->Warning(broken + "; opened " + what + " instead");
+            return attempt;
+        }
+        // Not whole either: only a copy, gone again.
+        Disconnect();
+        for (const std::string_view suffix : {"", "-wal", "-shm"}) ::unlink(WithSuffix(file, suffix).c_str());
+    }
+    Attempt attempt = ConnectWaiting(file);
+    if (attempt.outcome == Attempt::Outcome::Ready) _log->Warning(broken + " and starting with empty preferences");
+    return attempt;
+}
+
+// Right after a store was found whole is the one moment its copy is known good. The copy is a
+// consistent snapshot (other instances may be writing), durable before it replaces the last.
+void PreferenceStore::KeepBackup() {
+    const fs::path backup = WithSuffix(_file, ".bak");
+    const fs::path partial = WithSuffix(_file, ".bak-" + std::to_string(::getpid()));
+    ::unlink(partial.c_str());
+    std::string error;
+    CreateOwnerOnlyFile(partial, error);
+    sqlite3_stmt* prepared = nullptr;
+    int code = error.empty() ? Prepare(_db.get(), "VACUUM INTO ?1", &prepared) : SQLITE_CANTOPEN;
+    const std::unique_ptr<sqlite3_stmt, FinalizeStatement> vacuum(prepared);
+    if (code == SQLITE_OK) {
+        sqlite3_bind_text(prepared, 1, partial.c_str(), -1, SQLITE_TRANSIENT);
+        code = sqlite3_step(prepared);
+    }
+    if (code == SQLITE_DONE && SyncFile(partial) && ::rename(partial.c_str(), backup.c_str()) == 0) {
+        SyncFolderOf(backup);
+        return;
+    }
+    const std::string why = !error.empty() ? error : code != SQLITE_DONE ? sqlite3_errmsg(_db.get()) : SystemError("cannot write", partial);
+    ::unlink(partial.c_str());
+    _log->Warning("cannot keep a backup of preference store " + Quoted(_file) + " (" + why + "); the last one stays");
+}
+
 fs::path PreferenceStore::DefaultPath() {
     const fs::path app = fs::path("kelvaro-parking") / "prefs.db";
     // Relative values are invalid by the XDG rules and are ignored.
@@ -311,6 +467,8 @@ PreferenceStore::Attempt PreferenceStore::Connect(const fs::path& file, Access a
     using Outcome = Attempt::Outcome;
     const auto failed = [](std::string reason) { return Attempt{Outcome::Failed, std::move(reason)}; };
     const bool writable = access == Access::ReadWrite;
+    // SQLite would block for ever reading a FIFO, or read a device.
+    if (struct stat info {}; ::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return failed("not a regular file");
     bool created = false;
     if (writable) {
         if (std::string error = CreateParentFolders(file); !error.empty()) return failed(error);
@@ -372,7 +530,7 @@ PreferenceStore::Attempt PreferenceStore::Connect(const fs::path& file, Access a
         // Nothing to read in an empty file; the values of one that is ours, as they are.
         if (!fresh) return ReadEverything(file);
         _file = file;
-        return {Outcome::Ready, {}};
+        return {Outcome::Ready, {}, false, true};
     }
 
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -403,12 +561,14 @@ PreferenceStore::Attempt PreferenceStore::Connect(const fs::path& file, Access a
         }
     }
     if (created) SyncFolderOf(file);
+    ClaimJournal(db, file);
 
     sqlite3_stmt* prepared = nullptr;
     const int code = Prepare(db, kUpsert, &prepared);
     _upsert.reset(prepared);
     if (code != SQLITE_OK) return sqliteError(code);
     Attempt attempt = ReadEverything(file);
+    attempt.fresh = fresh;
     // From here on a Set waits only briefly for another instance's write.
     WaitWhenBusy(db, kBusyTimeoutMs);
     return attempt;

@@ -38,11 +38,14 @@ public:
     };
 
     // Opens or creates the store at `file`; missing parent folders are created 0700, a new
-    // file 0600. A file that is not a readable store (not SQLite, corrupt, another layout) is
-    // renamed aside with its -wal/-shm to "<file>.broken" (or ".broken.1", ... never
-    // overwriting), a warning naming both paths goes to `log`, and the store starts empty.
-    // If the file cannot be used at all, the store starts empty and lives in memory only.
-    // `log` must outlive the store.
+    // file 0600. The store is read as SQLite means (its journal replayed) and checked. One that
+    // is not whole (not SQLite, corrupt, another layout) is renamed aside with its -wal/-shm to
+    // "<file>.broken" (or ".broken.1", ... never overwriting), and the first whole copy left is
+    // put in its place: the file without its journal, else "<file>.bak" (the copy made each time
+    // the store opened whole); only when neither is whole does the store start empty. A journal
+    // of another store (the file was replaced) is kept aside as "<file>.foreign-wal", not
+    // replayed. Each of these says so in `log`, naming the paths. If the file cannot be used
+    // at all, the store starts empty and lives in memory only. `log` must outlive the store.
     static PreferenceStore Open(const std::filesystem::path& file, Log& log);
 
     // $XDG_DATA_HOME/kelvaro-parking/prefs.db, else $HOME/.local/share/kelvaro-parking/prefs.db,
@@ -103,6 +106,12 @@ private:
     // ReadOnly and Immutable read a store that cannot be written (no Sets reach the file).
     enum class Access { ReadWrite, ReadOnly, Immutable };
     Attempt Connect(const std::filesystem::path& file, Access access);
+    // Connect for writing, again while another instance is creating the same store.
+    Attempt ConnectWaiting(const std::filesystem::path& file);
+    // After the store was found broken: the first whole copy on disk, else an empty store.
+    Attempt Recover(const std::filesystem::path& file, const std::string& reason);
+    // "<file>.bak": a copy of the store as it was found whole.
+    void KeepBackup();
     // Fills the cache from the open file.
     Attempt ReadEverything(const std::filesystem::path& file);
     // Why a non-empty file is not a store of this layout, if it is not.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -633,31 +634,95 @@ TEST_F(PreferenceStoreTest, TwoInstancesStartingAtOnceShareOneNewStore) {
     }
 }
 
-// A journal left by the store a copied-in file replaced must not be replayed into the copy.
-TEST_F(PreferenceStoreTest, AStaleJournalIsMovedAsideNotReplayed) {
+// The writer killed after `writes` Sets: the file and its journal, which holds them all.
+void KillWriterAfter(const fs::path& file, int writes) {
+    int fd = -1;
+    const pid_t pid = SpawnWriter(file, 7, fd);
+    LineReader lines(fd);
+    for (int i = 0; i < writes; ++i) ASSERT_TRUE(lines.Next());
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(fd);
+    ASSERT_GT(fs::file_size(WithSuffix(file, "-wal")), 0u);
+}
+
+// A crash in the middle of a checkpoint leaves the file half written and its journal whole: the
+// journal completes it, whatever the files' times say.
+TEST_F(PreferenceStoreTest, ACheckpointCutShortIsCompletedFromItsJournal) {
+    KillWriterAfter(file, 200);
+    const std::string before = ReadBytes(file);
+    const std::string journal = ReadBytes(WithSuffix(file, "-wal"));
+    const fs::path whole = dir / "whole.db";
+    fs::copy_file(file, whole);
+    fs::copy_file(WithSuffix(file, "-wal"), WithSuffix(whole, "-wal"));
+    RawDb(whole).Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const std::string after = ReadBytes(whole);
+    ASSERT_GT(after.size(), before.size());
+    for (const std::size_t torn : {std::size_t{4096}, after.size() / 2, after.size() - 4096}) {
+        SCOPED_TRACE(::testing::Message() << "torn after " << torn << " of " << after.size() << " bytes");
+        fs::remove(WithSuffix(file, "-shm"));
+        WriteBytes(file, after.substr(0, torn) + before.substr(std::min(torn, before.size())));
+        WriteBytes(WithSuffix(file, "-wal"), journal);
+        // The journal's last write is older than the file's last change, as after a real one.
+        const auto old = fs::last_write_time(file) - std::chrono::seconds(10);
+        fs::last_write_time(WithSuffix(file, "-wal"), old);
+        logText.str("");
+        const PreferenceStore store = Open();
+        EXPECT_EQ(Warnings(), "");
+        for (int i = 0; i < 200; ++i) ASSERT_EQ(store.GetInt(Indexed("k", i), -1), 7000000 + i) << i;
+    }
+}
+
+// Another store's file copied over this one (a backup of another install, say) must not get
+// this store's journal replayed into it; the journal is kept.
+TEST_F(PreferenceStoreTest, TheJournalOfAStoreThatWasReplacedIsKeptAsideNotReplayed) {
     const fs::path other = dir / "other.db";
     {
         PreferenceStore store = PreferenceStore::Open(other, log);
         store.SetInt("CarIndex", 2);
     }
-    int fd = -1;
-    const pid_t pid = SpawnWriter(file, 7, fd);
-    LineReader lines(fd);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(lines.Next());
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    ::close(fd);
-    ASSERT_TRUE(fs::exists(WithSuffix(file, "-wal")));
-    ::usleep(50000);  // file times tick coarsely; a backup is restored long after the kill
+    KillWriterAfter(file, 3);
+    const std::string journal = ReadBytes(WithSuffix(file, "-wal"));
     fs::copy_file(other, file, fs::copy_options::overwrite_existing);
 
     logText.str("");
     const PreferenceStore store = Open();
-    EXPECT_THAT(Warnings(), ::testing::HasSubstr("journal older than itself")) << Warnings();
+    EXPECT_THAT(Warnings(), ::testing::HasSubstr("journal of another store")) << Warnings();
     EXPECT_EQ(store.GetInt("CarIndex"), 2);
     EXPECT_FALSE(store.HasKey(Indexed("k", 0)));
-    EXPECT_TRUE(fs::exists(WithSuffix(file, ".stale-wal")));
+    EXPECT_EQ(ReadBytes(WithSuffix(file, ".foreign-wal")), journal);
     EXPECT_EQ(RawDb(file).Query("PRAGMA integrity_check"), "ok");
+    logText.str("");
+    EXPECT_EQ(Open().GetInt("CarIndex"), 2);
+    EXPECT_EQ(Warnings(), "");
+}
+
+// The store is backed up each time it opens whole; when it is found broken, the backup is what
+// the player gets, and only when that is broken too does the game start afresh.
+TEST_F(PreferenceStoreTest, ABrokenStoreFallsBackToItsBackupBeforeStartingEmpty) {
+    const auto garbage = [](const fs::path& at) { WriteBytes(at, std::string(5000, '\x5a')); };
+    for (const bool backupBroken : {false, true}) {
+        SCOPED_TRACE(backupBroken ? "backup broken too" : "backup whole");
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        Open().SetInt("CarIndex", 3);
+        Open().SetInt("Coins", 50);  // after the backup of this open
+        ASSERT_TRUE(fs::exists(WithSuffix(file, ".bak")));
+        garbage(file);
+        if (backupBroken) garbage(WithSuffix(file, ".bak"));
+        logText.str("");
+        {
+            PreferenceStore store = Open();
+            EXPECT_EQ(store.GetInt("CarIndex", -1), backupBroken ? -1 : 3);
+            EXPECT_FALSE(store.HasKey("Coins"));
+            EXPECT_THAT(Warnings(), ::testing::HasSubstr(backupBroken ? "starting with empty preferences" : "opened the backup"));
+            store.SetInt("Stars", 1);
+        }
+        EXPECT_EQ(ReadBytes(WithSuffix(file, ".broken")), std::string(5000, '\x5a'));
+        logText.str("");
+        EXPECT_EQ(Open().GetInt("Stars"), 1);
+        EXPECT_EQ(Warnings(), "");
+    }
 }
 
 }  // namespace
