@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/pref_keys.h"
+#include "game/driving_input.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/render/effects.h"
 #include "platform/runtime/engine.h"
@@ -102,7 +103,10 @@ void CameraSwitch::Reflect(platform::TypeBuilder<CameraSwitch>& type) {
         .Operation("SendHideMainCamera", &CameraSwitch::SendHideMainCamera);
 }
 
-void CameraSwitch::Start() {
+void CameraSwitch::Start() { FindMainCamera(); }
+
+void CameraSwitch::FindMainCamera() {
+    if (mainCamera) return;
     mainCamera = gameObject().scene().Find(MainCameraName);
     // A list left empty in scene data still has the main camera's slot.
     if (cameras.empty()) cameras.emplace_back();
@@ -110,6 +114,7 @@ void CameraSwitch::Start() {
 }
 
 void CameraSwitch::NextCamera() {
+    FindMainCamera();
     const int slots = static_cast<int>(cameras.size());
     currentCamera = currentCamera < slots - 1 ? currentCamera + 1 : 0;
     SelectCamera(currentCamera);
@@ -149,11 +154,20 @@ void SettingsLoader::Start() {
 
 void Timer::Reflect(platform::TypeBuilder<Timer>& type) { type.Field("timerLabel", &Timer::timerLabel); }
 
-void Timer::Start() { starttime = static_cast<float>(engine().time().time()); }
+void Timer::Start() {
+    starttime = static_cast<float>(engine().time().time());
+    _input = gameObject().GetComponent<InputSystem>();
+}
 
 void Timer::Update() {
-    const float t = static_cast<float>(engine().time().time()) - starttime;
-    timecount = t;
+    // Beside a driving input the clock counts, as the level's does, the frames between two in
+    // which the player had the car.
+    const InputSystem* input = _input.get();
+    const bool drives = !input || input->drives();
+    if (!input) timecount = static_cast<float>(engine().time().time()) - starttime;
+    else if (drives && _drove) timecount += engine().time().deltaTime();
+    _drove = drives;
+    const float t = timecount;
     minutes = static_cast<int>(std::floor(t / 60.0f));
     seconds = static_cast<int>(std::floor(std::fmod(t, 60.0f)));
     fraction = static_cast<int>(std::floor(std::fmod(t * 100.0f, 100.0f)));

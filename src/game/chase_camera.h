@@ -5,7 +5,8 @@
 //   - CameraSwitch, which cycles a list of camera objects from a camera button;
 //   - SettingsLoader, which applies the stored ambient-sound, light-shaft and bloom switches
 //     on its first frame;
-//   - Timer, the level clock shown as "mm : ss : hh";
+//   - Timer, the clock shown as "mm : ss : hh": the time the player has had the car (beside a
+//     driving input on its object, it stands still whenever the input holds the car);
 //   - Parallax, which slides the texture of a UI image sideways with game time.
 #include <cstdint>
 #include <string_view>
@@ -18,6 +19,8 @@
 #include "platform/runtime/registry.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
+
+class InputSystem;
 
 class SmoothFollow : public platform::Component {
 public:
@@ -75,6 +78,8 @@ public:
     void Start() override;
 
 private:
+    // Slot 0 holds the main camera from the first press on, even one before the first frame.
+    void FindMainCamera();
     void SelectCamera(int id);
 
     platform::Ref<platform::GameObject> mainCamera;
@@ -117,6 +122,8 @@ public:
     void Update() override;
 
 private:
+    platform::Ref<InputSystem> _input;  // the driving input beside it, if any
+    bool _drove = false;  // the input drove the car in the last frame
     float starttime = 0.0f;
     float timecount = 0.0f;
     int minutes = 0;

@@ -9,6 +9,7 @@ namespace Kelvaro::Game {
 void RegisterDrivingComponents(platform::ComponentRegistry& registry) {
     registry.Add<InputSystem>();
     registry.Add<CustomInputSystem>();
+    registry.Add<HoldsDrive>();
     registry.Add<SmoothFollow>();
     registry.Add<CameraSwitch>();
     registry.Add<SettingsLoader>();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "game/level_popups.h"
 #include "platform/input/input.h"
 #include "platform/prefs/preference_store.h"
+#include "scenes/scene_transition.h"
 
 namespace {
 
@@ -40,7 +42,14 @@ void InputSystem::SteerRelease() {
     if (controllType == InputType::Mobile) steerInput = 0.0f;
 }
 
-void InputSystem::Start() { StartRoutine(FindCar()); }
+void InputSystem::Start() {
+    _level = Kelvaro::Game::PlayedLevel(gameObject().scene());
+    for (Kelvaro::Game::HoldsDrive* hold : gameObject().scene().FindObjectsOfType<Kelvaro::Game::HoldsDrive>(true))
+        _holds.emplace_back(hold);
+    // The level's clock waits until the car first takes the player's controls.
+    if (platform::vehicle::ParkingLogic* level = _level.get()) level->RunClock(false);
+    StartRoutine(FindCar());
+}
 
 platform::TimedRoutine InputSystem::FindCar() {
     if (autoSwitch) controllType = InputType::Mobile;
@@ -50,23 +59,55 @@ platform::TimedRoutine InputSystem::FindCar() {
     // Arrows on screen are the player's choice of controls: under the keyboard type every
     // frame would overwrite what they set, and they would show but never drive.
     if (arrows) controllType = InputType::Mobile;
-    // The spawner creates the car on its first frame; by the end of ours it is there.
+    // The spawner creates the car on its first frame: the every-frame step takes it then, and
+    // by the end of this frame it is there in any case.
     co_await platform::EndOfFrame{};
+    TakeCar();
+    _carSought = true;
+}
+
+void InputSystem::TakeCar() {
+    if (controller) return;
     controller = platform::vehicle::VehicleController::FindFirst(gameObject().scene());
     _controllerRB = controller ? controller->rigidbody() : nullptr;
     // The driving scene's controls carry no cameras of their own: the car brings its views.
     if (!camManager && controller) camManager = controller->gameObject().GetComponent<platform::vehicle::CameraManager>();
 }
 
+bool InputSystem::Held() const {
+    if (const platform::Input* input = engine().subsystem<platform::Input>(); input && input->captured()) return true;
+    if (const platform::vehicle::ParkingLogic* level = _level.get();
+        level && level->result() != platform::vehicle::LevelResult::Playing)
+        return true;
+    return std::any_of(_holds.begin(), _holds.end(),
+                       [](const platform::Ref<platform::Component>& hold) { return hold && hold->isActiveAndEnabled(); });
+}
+
 void InputSystem::Update() {
+    if (!_carSought) TakeCar();
+    const bool held = Held();
+    const platform::Input* input = engine().subsystem<platform::Input>();
+    if (input && !held) ReadCameraKey(*input);
     platform::vehicle::VehicleController* car = controller.get();
+    _drives = car && !held && !Kelvaro::Scenes::SceneTransition::Covering();
+    if (platform::vehicle::ParkingLogic* level = _level.get()) level->RunClock(_drives);
     if (!car) return;
-    if (const platform::Input* input = engine().subsystem<platform::Input>();
-        controllType == InputType::Mobile && input && KeyboardDriving(*input))
-        controllType = InputType::Keyboard;
+    if (!_drives) {
+        // No hand on the wheel: the car stands on its handbrake, and what the controls hold
+        // now waits for the player to have the car again.
+        car->SetBrakePedal(false);
+        car->Move(0.0f, 0.0f, true);
+        return;
+    }
+    if (controllType == InputType::Mobile && input && KeyboardDriving(*input)) controllType = InputType::Keyboard;
     if (controllType == InputType::Keyboard) ReadKeyboard();
     car->SetBrakePedal(controllType == InputType::Keyboard && brakePedal);
     car->Move(motorInput, steerInput, handBrake);
+}
+
+void InputSystem::ReadCameraKey(const platform::Input& input) {
+    const bool nextCamera = input.GetKeyDown("c") || input.GetKeyDown("gamepad y");
+    if (platform::vehicle::CameraManager* cameras = camManager.get(); cameras && nextCamera) cameras->NextCamera();
 }
 
 bool InputSystem::KeyboardDriving(const platform::Input& input) const {
@@ -87,8 +128,6 @@ void InputSystem::ReadKeyboard() {
     steerInput = input->GetAxis("Horizontal");
     brakePedal = vertical < 0.0f || input->GetAxis("Left Trigger") >= TriggerPressed;
     handBrake = input->GetKey("space") || brakePedal;
-    const bool nextCamera = input->GetKeyDown("c") || input->GetKeyDown("gamepad y");
-    if (platform::vehicle::CameraManager* cameras = camManager.get(); cameras && nextCamera) cameras->NextCamera();
 }
 
 namespace Kelvaro::Game {

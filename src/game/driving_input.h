@@ -9,10 +9,19 @@
 // driving key, stick or trigger used makes it keyboard again, so that the phone's controls
 // work whatever the scene chose and a keyboard plugged into a phone still drives.
 //
-// The car is the one the car spawner creates on its own first frame, so the input looks for it
-// at the end of its first frame.
+// The car is the one the car spawner creates on its own first frame; the input takes it the
+// first frame it is there.
+//
+// The player has the car only while nothing stands in front of the drive: no full-screen ad,
+// no window that holds the drive (HoldsDrive: the pause dialog, the finish and failure
+// windows, the controls hint), no ended level, and no fade of the scene transition. Until then
+// the car is held on its handbrake with no throttle or steering, and the career level's clock
+// stands still, so a level's time counts only what the player could drive. The camera key
+// (C, gamepad Y) works whatever the control type, from the first frame and through the fades,
+// but not behind an ad or such a window.
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "core/event_channel.h"
 #include "core/pref_keys.h"
@@ -60,6 +69,9 @@ public:
     void SubscribeSkidEnable(const Kelvaro::EventChannel<>::Listener& listener) { OnSkidEnable.Subscribe(listener); }
     void UnsubscribeSkidEnable(const Kelvaro::EventChannel<>::Listener& listener) { OnSkidEnable.Unsubscribe(listener); }
 
+    // The car took the player's controls this frame.
+    bool drives() const { return _drives; }
+
     void Start() override;
     void Update() override;
 
@@ -70,7 +82,11 @@ private:
     bool brakePedal = false;  // down, S or the left trigger: the brake that turns into reverse
 
     platform::TimedRoutine FindCar();
+    void TakeCar();
+    // An ad is up, a window that holds the drive is shown, or the level is over.
+    bool Held() const;
     void ReadKeyboard();
+    void ReadCameraKey(const platform::Input& input);
     void OnScreen() { controllType = InputType::Mobile; }
     // A driving key, stick or trigger is in use.
     bool KeyboardDriving(const platform::Input& input) const;
@@ -81,7 +97,23 @@ private:
     platform::Ref<platform::vehicle::CameraManager> camManager;
     platform::Ref<platform::Rigidbody> _controllerRB;
     Kelvaro::EventChannel<> OnSkidEnable;
+    bool _carSought = false;  // the first frame's search for the car is over
+    bool _drives = false;
+    platform::Ref<platform::vehicle::ParkingLogic> _level;  // the career level being played, if any
+    std::vector<platform::Ref<platform::Component>> _holds;  // the scene's HoldsDrive windows
 };
+
+namespace Kelvaro::Game {
+
+// Marks a window that holds the drive while it is shown: the car takes no input, the camera
+// key does nothing and the level's clock stands still.
+class HoldsDrive : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "Kelvaro::Game::HoldsDrive";
+    static void Reflect(platform::TypeBuilder<HoldsDrive>&) {}
+};
+
+}  // namespace Kelvaro::Game
 
 namespace Kelvaro::Game {
 

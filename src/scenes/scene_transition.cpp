@@ -26,6 +26,12 @@ void SceneTransition::Start() {
     }
 }
 
+bool SceneTransition::Covering() {
+    const SceneTransition* current = s_instance.get();
+    const platform::Animator* animator = current ? current->_animator.get() : nullptr;
+    return animator && !animator->Resting();
+}
+
 void SceneTransition::SwitchScene(SceneEnum scene) {
     SceneTransition* current = s_instance.get();
     if (!current) return;  // no transition has started in this scene: nothing to switch with

@@ -36,6 +36,9 @@ public:
     void Start() override;
 
     static bool shouldPlayOpeningAnimation() { return s_shouldPlayOpeningAnimation; }
+    // The current scene's fade covers it, or is about to: from a switch on, and in a new scene
+    // until its opening has played.
+    static bool Covering();
     static SceneTransition* instance() { return s_instance.get(); }
     // The static state outlives scenes; a new engine in the same process (tests) starts it afresh.
     static void ResetStaticState();

@@ -107,6 +107,8 @@ const std::string& Animator::currentState() const {
     return _current ? _current->name : none;
 }
 
+bool Animator::Resting() const { return _setTriggers.empty() && currentState() == _initial; }
+
 void Animator::Awake() { Enter(Find(_initial)); }
 
 void Animator::SetTrigger(const std::string& trigger) {

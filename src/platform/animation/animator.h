@@ -64,6 +64,8 @@ public:
     // that must not run at load (a pick-up flash) be played without naming it.
     void Play();
     const std::string& currentState() const;
+    // In its initial state with no trigger waiting: nothing is playing or about to.
+    bool Resting() const;
     float stateTime() const { return _time; }
 
     void Awake() override;

@@ -57,11 +57,17 @@ void ParkingLogic::Update() {
         }
     }
     const float dt = engine().time().deltaTime();
-    _elapsed += dt;
+    if (_clockRunning && _clockChanged != engine().time().frameCount()) _elapsed += dt;
     _parkedFor = CarInBay() && std::abs(_car->SpeedKmh()) < parkedSpeedKmh ? _parkedFor + dt : 0.0f;
     // A car that comes to rest in the bay on the last frame has still made it.
     if (_parkedFor >= parkedSeconds) Win();
     else if (_elapsed >= timeLimit) Fail(LevelResult::OutOfTime);
+}
+
+void ParkingLogic::RunClock(bool running) {
+    if (running == _clockRunning) return;
+    _clockRunning = running;
+    _clockChanged = engine().time().frameCount();
 }
 
 bool ParkingLogic::CarInBay() const {

@@ -17,7 +17,10 @@
 //   ("Obstacle"), or another car, counts one. Contacts with the same object that begin again
 //   within `touchCooldown` seconds of its last one are the same touch (a scrape along a wall,
 //   a cone bouncing back). The touch label shows the count; `maxTouches` (3) fails the level.
-// - Time: the limit counts game seconds from the level's first frame; reaching it fails it.
+// - Time: the limit counts the game seconds in which the player could drive; reaching it fails
+//   it. The clock runs from the level's first frame unless the driving input holds it
+//   (RunClock): then it counts only the frames between two in which it was running, so it reads
+//   0 on the first frame the car takes input.
 // - Parking: all four wheels on the ground inside the bay and the car slower than
 //   `parkedSpeedKmh`, for `parkedSeconds` without a break, wins the level.
 // When the level ends the car's engine is cut. A win stores 1 under "Completed" + levelIndex,
@@ -75,6 +78,10 @@ public:
     int stars() const { return _stars; }  // of the win; 0 otherwise
     bool firstWin() const { return _firstWin; }  // the win was the level's first
     float timeLeft() const { return std::max(timeLimit - _elapsed, 0.0f); }
+    // Whether the clock counts from the next frame on; a change within a frame counts from the
+    // frame after, whichever of the two steps runs first.
+    void RunClock(bool running);
+    bool clockRunning() const { return _clockRunning; }
     // The car stands with its four wheels in the bay.
     bool CarInBay() const;
 
@@ -100,6 +107,8 @@ private:
     bool _firstWin = false;
     float _elapsed = 0.0f;
     float _parkedFor = 0.0f;
+    bool _clockRunning = true;
+    long _clockChanged = -1;  // the frame in which RunClock last changed it
     std::vector<std::pair<Ref<GameObject>, double>> _lastContact;  // game time of each obstacle's last contact
 };
 

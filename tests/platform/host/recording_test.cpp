@@ -97,12 +97,13 @@ TEST(Recording, AReplayRetracesTheGarageTheCareerAndFreeDrivingFrameByFrame) {
 
     // A replay that does not take the same road names the frame where it left it.
     const std::string late =
-        std::regex_replace(original.recording, std::regex(R"(\n[0-9.]+ key down up\n)"), "\n6.000000 key down up\n");
+        std::regex_replace(original.recording, std::regex(R"(\n[0-9.]+ key down up\n)"), "\n6.500000 key down up\n");
     ASSERT_NE(late, original.recording);
     test::WriteFile(dir / "late.rec", late);
     const GameRun drifted = Play(dir, "drifted", {"--headless", "--input", (dir / "late.rec").string()});
-    EXPECT_EQ(FirstDifference(original.hashes, drifted.hashes).substr(0, 10), "frame=340 ")
-        << "the car sets off on frame 338 in the recorded run, later in the other";
+    EXPECT_EQ(FirstDifference(original.hashes, drifted.hashes).substr(0, 10), "frame=350 ")
+        << "up is held from frame 338 in the recorded run and the car sets off once the city has faded in; "
+           "later in the other";
 }
 
 TEST(Recording, AWindowedRunReplaysHeadlessToTheSameStoreAndCarPose) {
