@@ -127,7 +127,8 @@ void NextLevelButton::IncreaseLevelIndex() {
     platform::PreferenceStore& prefs = engine().prefs();
     // At the top of the int range there is no next level to name; the level setup resets
     // anything from 10 up to the first level anyway.
-    const int level = prefs.GetInt(PrefKeys::LevelID, 1);
+    // Absent, the level played was the first (the level setup's default too), so next is the second.
+    const int level = prefs.GetInt(PrefKeys::LevelID, 0);
     prefs.SetInt(PrefKeys::LevelID, level < std::numeric_limits<int>::max() ? level + 1 : level);
 }
 

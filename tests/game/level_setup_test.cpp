@@ -136,13 +136,23 @@ TEST(NextLevelButton, AdvancesTheStoredLevelWithoutABound) {
         std::vector<std::string> prefs;
         int stored;
     };
-    for (const Case& c : {Case{{}, 2}, Case{{"LevelID=int:0"}, 1}, Case{{"LevelID=int:9"}, 10},
+    for (const Case& c : {Case{{}, 1}, Case{{"LevelID=int:0"}, 1}, Case{{"LevelID=int:9"}, 10},
                          Case{{"CurrentScene=text:City", "LevelID=int:2147483647"}, 2147483647}}) {
         SCOPED_TRACE(::testing::PrintToString(c.prefs));
         test::HeadlessGame game({.scene = "City", .setPrefs = c.prefs});
         game.Get<Kelvaro::Game::NextLevelButton>("/Canvas/LevelFinished/Panel/NextButton")->IncreaseLevelIndex();
         EXPECT_EQ(game.prefs().GetInt("LevelID"), c.stored);
     }
+}
+
+// A fresh store plays the first level, and NEXT the second.
+TEST(NextLevelButton, OnAFreshStoreTheFirstLevelIsFollowedByTheSecond) {
+    test::HeadlessGame game({.scene = "City"});
+    game.RunFrames(1);
+    ASSERT_TRUE(game.Object("/Career/Level1")->activeSelf());
+    game.Object("/Canvas/LevelFinished")->SetActive(true);
+    ASSERT_TRUE(game.Get<platform::Button>("/Canvas/LevelFinished/Panel/NextButton")->Press());
+    ASSERT_TRUE(game.RunUntil([&] { return game.Object("/Career/Level2") && game.Object("/Career/Level2")->activeSelf(); }, 3.0));
 }
 
 TEST(NextLevelButton, TheFinishWindowsNextButtonPlaysTheNextLevelAndTheLastOneStartsOver) {
