@@ -24,7 +24,9 @@
 
 #include "bench_engine.h"
 #include "game_modules.h"
+#include "game/touch_controls.h"
 #include "platform/host/host.h"
+#include "platform/input/input.h"
 #include "platform/render/null_renderer.h"
 #include "platform/render/render_system.h"
 
@@ -244,6 +246,7 @@ public:
         std::filesystem::remove(_prefs);
     }
     void Frame() { _host->Frame(); }
+    platform::Engine& engine() { return _host->engine(); }
     platform::render::Stats stats() { return _host->engine().subsystem<platform::RenderSystem>()->lastStats(); }
     // What the last drawn frame planned (headless runs plan with the counting renderer).
     const platform::render::gl::FramePlan& plan() {
@@ -357,6 +360,27 @@ void CityFrameBeside(benchmark::State& state, Other other) {
     state.counters["occluded"] = run.stats().occluded;
 }
 
+// Free driving with a finger held on the on-screen steering wheel (held 1) or no pointer at all
+// (0), with the draw list built (drawn 1) or not: a finger resting on a control all drive long
+// must not cost the frame a layout of the UI of its own.
+void BM_FreeDriveFingerHeld(benchmark::State& state) {
+    HeadlessRun run(KELVARO_ASSETS_DIR, "City", "City", state.range(1) != 0);
+    if (state.range(0)) {
+        platform::Engine& engine = run.engine();
+        auto* input = engine.subsystem<platform::Input>();
+        auto* wheel = engine.activeScene()->FindObjectOfType<Kelvaro::Game::SteeringWheel>();
+        if (!wheel) return state.SkipWithError("no steering wheel");
+        for (const platform::UiElement& e : platform::LayoutUi(*engine.activeScene(), input->windowSize()))
+            if (e.object == &wheel->gameObject() && e.raycastTarget) {
+                input->SetTouch(0, platform::TouchPhase::Began, e.rect.min() + e.rect.size() * 0.5f);
+                break;
+            }
+        run.Frame();
+        if (!input->eventSystem().IsPointerOverGameObject(0)) return state.SkipWithError("the finger missed the wheel");
+    }
+    for (auto _ : state) run.Frame();
+}
+
 // The cars and coins drawn with their far models past the far distance (far 1) or always in full (0).
 void BM_CityFarModels(benchmark::State& state) {
     CityFrameBeside(state, [] { return CityWithout("farMesh"); });
@@ -403,6 +427,7 @@ BENCHMARK(BM_StaticCulling)
     ->ArgsProduct({{1, 4}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveFrame)->ArgName("coins")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeDriveFingerHeld)->ArgNames({"held", "drawn"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeDriveTraffic)->ArgName("traffic")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GarageFrame)->ArgName("reflections")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CityFarModels)->ArgNames({"career", "far"})->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMicrosecond);

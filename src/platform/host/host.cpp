@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -176,6 +177,7 @@ bool Host::Frame() {
         return false;
     }
     const auto started = std::chrono::steady_clock::now();
+    const std::clock_t cpuStarted = std::clock();
     if (_options.headless || _options.fixedStep) {
         engine.Step(_recording->FrameTime(time, static_cast<float>(_options.fixedDt)));
     } else {
@@ -196,9 +198,12 @@ bool Host::Frame() {
         ReleaseFreedMemory();
     }
     if (_options.stats) {
-        const double cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        // The whole process's CPU time: the driver's threads (llvmpipe draws on several) and the
+        // sound thread count too, which the wall time of a loaded machine would blur.
+        const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
+        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         const render::Stats drawn = engine.subsystem<RenderSystem>()->lastStats();
-        _samples.push_back({cpuMs, drawn.drawCalls, drawn.triangles, drawn.drawn, drawn.culled, drawn.occluded,
+        _samples.push_back({cpuMs, wallMs, drawn.drawCalls, drawn.triangles, drawn.drawn, drawn.culled, drawn.occluded,
                             drawn.shadowDrawn, drawn.shadowCulled});
     }
     if (engine.fatalError()) {
@@ -240,12 +245,14 @@ int Host::Run() {
 
 void Host::PrintStats(std::ostream& out) const {
     if (_samples.empty()) return;
-    std::vector<double> cpu;
-    double sum = 0.0, draws = 0.0, triangles = 0.0, drawn = 0.0, culled = 0.0, occluded = 0.0, shadowDrawn = 0.0, shadowCulled = 0.0;
+    std::vector<double> cpu, wall;
+    double sum = 0.0, wallSum = 0.0, draws = 0.0, triangles = 0.0, drawn = 0.0, culled = 0.0, occluded = 0.0, shadowDrawn = 0.0, shadowCulled = 0.0;
     int maxDraws = 0;
     for (const FrameSample& s : _samples) {
         cpu.push_back(s.cpuMs);
+        wall.push_back(s.wallMs);
         sum += s.cpuMs;
+        wallSum += s.wallMs;
         draws += s.drawCalls;
         triangles += static_cast<double>(s.triangles);
         drawn += s.drawn;
@@ -255,15 +262,17 @@ void Host::PrintStats(std::ostream& out) const {
         shadowCulled += s.shadowCulled;
         maxDraws = std::max(maxDraws, s.drawCalls);
     }
-    std::sort(cpu.begin(), cpu.end());
     const double n = static_cast<double>(_samples.size());
-    const double p99 = cpu[std::min(cpu.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * n)) - 1)];
+    const auto p99 = [n](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(0.99 * n)) - 1)];
+    };
     char line[384];
     std::snprintf(line, sizeof line,
-                  "stats: frames=%zu cpu_ms_mean=%.3f cpu_ms_p99=%.3f draw_calls_mean=%.1f draw_calls_max=%d "
+                  "stats: frames=%zu cpu_ms_mean=%.3f cpu_ms_p99=%.3f wall_ms_mean=%.3f wall_ms_p99=%.3f draw_calls_mean=%.1f draw_calls_max=%d "
                   "triangles_mean=%.0f objects_drawn_mean=%.1f objects_culled_mean=%.1f objects_occluded_mean=%.1f "
                   "shadow_drawn_mean=%.1f shadow_culled_mean=%.1f\n",
-                  _samples.size(), sum / n, p99, draws / n, maxDraws, triangles / n, drawn / n, culled / n, occluded / n,
+                  _samples.size(), sum / n, p99(cpu), wallSum / n, p99(wall), draws / n, maxDraws, triangles / n, drawn / n, culled / n, occluded / n,
                   shadowDrawn / n, shadowCulled / n);
     out << line;
 }

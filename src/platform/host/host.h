@@ -89,7 +89,8 @@ private:
     const Scene* _sceneShown = nullptr;
     std::chrono::steady_clock::time_point _lastFrame{};
     struct FrameSample {
-        double cpuMs;
+        double cpuMs;   // the process's CPU time over the frame, every thread
+        double wallMs;
         int drawCalls;
         long long triangles;
         int drawn, culled, occluded, shadowDrawn, shadowCulled;  // mesh instances

@@ -180,6 +180,12 @@ void Input::Simulate(float) {
                          _windowSize);
 }
 
+void Input::Draw() {
+    const Scene* scene = _captured ? &_engine->overlay() : _engine->activeScene();
+    if (scene && hasPointers() && !_eventSystem.HasLayout(*scene))
+        _eventSystem.KeepLayout(*scene, LayoutUi(*scene, _windowSize), _windowSize);
+}
+
 void Input::BeginFrame() {
     for (auto& [name, key] : _keys) key.down = key.up = false;
     for (ButtonState& b : _mouse.buttons) b.down = b.up = false;

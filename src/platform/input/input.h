@@ -111,8 +111,15 @@ public:
     EventSystem& eventSystem() { return _eventSystem; }
     const EventSystem& eventSystem() const { return _eventSystem; }
 
+    // Whether the mouse or a finger is on the window (the UI's layout is then kept for it).
+    bool hasPointers() const { return _mouse.real || !_touches.empty(); }
+
     // Step 3: applies what arrived, eases the axes and runs the frame's pointer events.
     void Simulate(float gameSeconds) override;
+    // Step 8, after the renderer: a frame that drew nothing lays the UI out for the next
+    // frame's pointers all the same, so they hit the UI of the same moment either way.
+    void Draw() override;
+    void SceneUnloading(Scene& scene) override { _eventSystem.Forget(scene); }
 
 private:
     struct ButtonState {

@@ -564,6 +564,13 @@ void RenderSystem::BuildUi(const std::vector<UiElement>& elements) {
     }
 }
 
+// Drawn, and handed to the next frame's pointers, which hit what is on screen.
+void RenderSystem::KeepForPointers(const Scene& scene, const std::vector<UiElement>& layout) {
+    BuildUi(layout);
+    if (Input* input = _engine->subsystem<Input>(); input && input->hasPointers())
+        input->eventSystem().KeepLayout(scene, layout, _windowSize);
+}
+
 void RenderSystem::Draw() {
     const Scene* scene = _engine->activeScene();
     // Once the first frame is on screen: the shader variants a 3D scene needs are built in
@@ -579,12 +586,12 @@ void RenderSystem::Draw() {
         if (scene) {
             if (_sceneChanged) Gather(*scene);
             BuildScene(*scene);
-            BuildUi(LayoutUi(_canvases, _windowSize));
+            KeepForPointers(*scene, LayoutUi(_canvases, _windowSize));
         } else {
             _frame = render::Frame{};
             _frame.size = glm::ivec2(_drawableSize);
         }
-        if (const Scene* overlay = _engine->overlayIfMade()) BuildUi(LayoutUi(*overlay, _windowSize));
+        if (const Scene* overlay = _engine->overlayIfMade()) KeepForPointers(*overlay, LayoutUi(*overlay, _windowSize));
         // UI quads sample the one atlas (but PNGs in colour); upload it once it has all this
         // frame added.
         const render::UiAtlas::Synced atlas = _atlas.Sync(*_renderer);

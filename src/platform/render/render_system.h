@@ -98,6 +98,7 @@ private:
     Drawn MakeDrawn(MeshRenderer& renderer, const PlanarReflection* mirror = nullptr);
     void BuildScene(const Scene& scene);
     void BuildUi(const std::vector<UiElement>& elements);
+    void KeepForPointers(const Scene& scene, const std::vector<UiElement>& layout);
     void AddText(const UiElement& e);
     const std::vector<ModelPart>& Mesh(const struct MeshSource& source, bool upsideDown = false);
     // The images of the renderers under each reflection's sources: the static ones join _static.

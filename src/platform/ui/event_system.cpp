@@ -6,15 +6,33 @@
 namespace platform {
 namespace {
 
-std::vector<GameObject*> HitsAt(const std::vector<UiElement>& layout, Vec2 point) {
+GameObject* ObjectOf(GameObject* object) { return object; }
+GameObject* ObjectOf(const Ref<GameObject>& object) { return object.get(); }
+
+template <class Targets>
+std::vector<GameObject*> HitsAt(const Targets& targets, Vec2 point) {
     std::vector<GameObject*> hits;
-    for (auto it = layout.rbegin(); it != layout.rend(); ++it) {
-        // A handler earlier in the frame may have switched objects off since the layout.
-        if (!it->raycastTarget || !it->rect.Contains(point) || !it->object->activeInHierarchy()) continue;
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+        GameObject* object = ObjectOf(it->object);
+        // A handler earlier in the frame (or the end of the frame before) may have switched
+        // objects off, or destroyed them, since the layout.
+        if (!object || !it->rect.Contains(point) || !object->activeInHierarchy()) continue;
         // An object's image and text sit next to each other in draw order.
-        if (hits.empty() || hits.back() != it->object) hits.push_back(it->object);
+        if (hits.empty() || hits.back() != object) hits.push_back(object);
     }
     return hits;
+}
+
+// A layout made on the spot: every element that takes pointers.
+struct Spot {
+    UiRect rect;
+    GameObject* object;
+};
+std::vector<Spot> SpotsOf(const std::vector<UiElement>& layout) {
+    std::vector<Spot> spots;
+    for (const UiElement& e : layout)
+        if (e.raycastTarget) spots.push_back({e.rect, e.object});
+    return spots;
 }
 
 template <class T>
@@ -38,7 +56,31 @@ void Notify(GameObject& object, WiredEvent EventTrigger::*event) {
 }  // namespace
 
 std::vector<GameObject*> EventSystem::RaycastAll(const Scene& scene, Vec2 point, Vec2 windowSize) {
-    return HitsAt(LayoutUi(scene, windowSize), point);
+    return HitsAt(SpotsOf(LayoutUi(scene, windowSize)), point);
+}
+
+void EventSystem::KeepLayout(const Scene& scene, const std::vector<UiElement>& layout, Vec2 windowSize) {
+    auto it = std::find_if(_kept.begin(), _kept.end(), [&](const Kept& k) { return k.scene == &scene; });
+    Kept& kept = it != _kept.end() ? *it : _kept.emplace_back(Kept{.scene = &scene});
+    kept.windowSize = windowSize;
+    kept.fresh = true;
+    kept.targets.clear();
+    for (const UiElement& e : layout)
+        if (e.raycastTarget) kept.targets.push_back({e.rect, e.object});
+}
+
+bool EventSystem::HasLayout(const Scene& scene) const {
+    return std::any_of(_kept.begin(), _kept.end(), [&](const Kept& k) { return k.scene == &scene && k.fresh; });
+}
+
+void EventSystem::Forget(const Scene& scene) {
+    std::erase_if(_kept, [&](const Kept& k) { return k.scene == &scene; });
+}
+
+const std::vector<EventSystem::Target>* EventSystem::KeptFor(const Scene& scene, Vec2 windowSize) const {
+    for (const Kept& k : _kept)
+        if (k.scene == &scene && k.fresh && k.windowSize == windowSize) return &k.targets;
+    return nullptr;
 }
 
 EventSystem::Pointer& EventSystem::Find(int id) {
@@ -52,10 +94,12 @@ void EventSystem::Process(Scene* scene, const std::vector<PointerSample>& pointe
     _primary = primary;
     std::erase_if(_pointers, [](const Pointer& p) { return p.lifted; });
     for (Pointer& p : _pointers) p.seen = false;
-    const std::vector<UiElement> layout =
-        scene && !pointers.empty() ? LayoutUi(*scene, windowSize) : std::vector<UiElement>{};
+    const std::vector<Target>* kept = scene && !pointers.empty() ? KeptFor(*scene, windowSize) : nullptr;
+    const std::vector<Spot> spots =
+        scene && !pointers.empty() && !kept ? SpotsOf(LayoutUi(*scene, windowSize)) : std::vector<Spot>{};
+    for (Kept& k : _kept) k.fresh = false;
     for (const PointerSample& sample : pointers) {
-        const std::vector<GameObject*> hits = HitsAt(layout, sample.position);
+        const std::vector<GameObject*> hits = kept ? HitsAt(*kept, sample.position) : HitsAt(spots, sample.position);
         GameObject* top = hits.empty() ? nullptr : hits.front();
         Pointer& pointer = Find(sample.id);
         pointer.seen = true;

@@ -13,6 +13,10 @@
 //   then; a Button there clicks (Button::Press, so only when interactable) when the pointer
 //   comes up over it again.
 // - A button shows pressed while a pointer that went down on it stays down and over it.
+// - Pointers hit the UI as it was laid out at the draw step of the frame before, which is what
+//   the player saw when touching it: a frame that draws hands its layout over (KeepLayout), so
+//   a finger resting on the wheel costs no layout of its own. Where nothing was kept (a new
+//   scene's first frame, a resized window) the UI is laid out on the spot.
 #include <optional>
 #include <vector>
 
@@ -46,6 +50,13 @@ public:
     void Process(Scene* scene, const std::vector<PointerSample>& pointers, std::optional<int> primary,
                  Vec2 windowSize);
 
+    // `scene`'s UI as just laid out for drawing, at `windowSize`, for the next frame's pointers.
+    void KeepLayout(const Scene& scene, const std::vector<UiElement>& layout, Vec2 windowSize);
+    // Whether a layout of `scene` was kept since the last Process.
+    bool HasLayout(const Scene& scene) const;
+    // The scene is going: nothing kept of it may be touched again.
+    void Forget(const Scene& scene);
+
     // Whether the mouse pointer (on a touch screen, the finger that drives it) is over the UI.
     bool IsPointerOverGameObject() const;
     bool IsPointerOverGameObject(int pointerId) const;
@@ -65,7 +76,21 @@ private:
     void Up(Pointer& pointer, GameObject* top);
     void ShowPressedButtons();
 
+    // What pointers can hit of one laid-out scene, in draw order.
+    struct Target {
+        UiRect rect;
+        Ref<GameObject> object;
+    };
+    struct Kept {
+        const Scene* scene = nullptr;
+        Vec2 windowSize{0.0f};
+        std::vector<Target> targets;
+        bool fresh = false;  // kept since the last Process
+    };
+    const std::vector<Target>* KeptFor(const Scene& scene, Vec2 windowSize) const;
+
     std::vector<Pointer> _pointers;
+    std::vector<Kept> _kept;  // the active scene and the ads' overlay
     std::vector<Ref<Button>> _shownPressed;
     std::optional<int> _primary;
 };
