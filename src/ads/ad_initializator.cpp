@@ -3,7 +3,6 @@
 #include "core/events.h"
 #include "platform/ads/ad_service.h"
 #include "platform/base/log.h"
-#include "scenes/scene_transition.h"
 
 namespace Kelvaro::Ads {
 
@@ -103,7 +102,6 @@ void AdInitializator::OnDisable() {
 }
 
 void AdInitializator::Start() {
-    _sceneTransition = gameObject().GetComponent<Scenes::SceneTransition>();
     Initialize();
     if (_showBanner) LoadBanner();
 }
@@ -128,7 +126,7 @@ void AdInitializator::OnApplicationPause(bool paused) {
 }
 
 void AdInitializator::ChangeScene() {
-    if (Scenes::SceneTransition* transition = _sceneTransition.get()) transition->AllowSceneActivation();
+    SceneEvents::SendAllowSceneActivation();
 }
 
 // --- interstitials

@@ -19,10 +19,6 @@ namespace platform::ads {
 class AdService;
 }
 
-namespace Kelvaro::Scenes {
-class SceneTransition;
-}
-
 namespace Kelvaro::Ads {
 
 class AdInitializator : public platform::Component {
@@ -105,7 +101,6 @@ private:
     bool _showBanner = true;
     bool _bannerKeptHidden = false;
     bool _showInterstitial = false;
-    platform::Ref<Scenes::SceneTransition> _sceneTransition;
     Callback<void()> _interstitialCallback;
     bool _activatedRewardedWithCallback = false;
     Callback<void()> _rewardedCallback;

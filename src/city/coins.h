@@ -80,8 +80,8 @@ public:
     static constexpr std::string_view TypeName = "CounterCityCoin";
     static void Reflect(platform::TypeBuilder<CounterCityCoin>& type);
 
-    // The last total read, shared by every counter.
-    static inline int coins = 0;
+    // The last total read.
+    int coins = 0;
     platform::Ref<platform::Text> ScoreCoinCityText;
 
     // Reads the total (0 when absent) and shows it; bindable, to refresh the label at will.

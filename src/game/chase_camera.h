@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/event_channel.h"
+#include "core/events.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/components/rigidbody.h"
 #include "platform/render/camera.h"
@@ -65,9 +66,11 @@ public:
 
     static constexpr std::string_view MainCameraName = "Main Camera";
 
-    static inline constinit Kelvaro::EventChannel<std::int32_t> OnStarChanged;
-    static inline constinit Kelvaro::EventChannel<> OnHideMainCamera;
-    static void SendHideMainCamera() { OnHideMainCamera.Send(); }
+    // The menu's channels under the names this class has always offered them by, so a
+    // camera button bound to SendHideMainCamera reaches the main camera.
+    static inline Kelvaro::EventChannel<std::int32_t>& OnStarChanged = Kelvaro::Menu::MenuUIEvents::OnStarChanged;
+    static inline Kelvaro::EventChannel<>& OnHideMainCamera = Kelvaro::Menu::MenuUIEvents::OnHideMainCamera;
+    static void SendHideMainCamera() { Kelvaro::Menu::MenuUIEvents::SendHideMainCamera(); }
 
     // Slot 0 is the main camera, filled in on the first frame.
     std::vector<platform::Ref<platform::GameObject>> cameras;

@@ -89,7 +89,7 @@ void InputSystem::Update() {
     const platform::Input* input = engine().subsystem<platform::Input>();
     if (input && !held) ReadCameraKey(*input);
     platform::vehicle::VehicleController* car = controller.get();
-    _drives = car && !held && !Kelvaro::Scenes::SceneTransition::Covering();
+    _drives = car && !held && !Kelvaro::Scenes::SceneTransition::Covering(engine());
     if (platform::vehicle::ParkingLogic* level = _level.get()) level->RunClock(_drives);
     if (!car) return;
     if (!_drives) {

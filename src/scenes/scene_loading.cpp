@@ -37,27 +37,27 @@ void SceneLoader::OnDestroy() {
 
 void SceneLoader::LoadLevels() {
     engine().prefs().SetString(_modePrefName, SceneName(SceneEnum::Levels));
-    SceneTransition::SwitchScene(SceneEnum::City);
+    SceneTransition::SwitchScene(engine(), SceneEnum::City);
 }
 
 void SceneLoader::LoadTraffic() {
     engine().prefs().SetString(_modePrefName, SceneName(SceneEnum::City));
-    SceneTransition::SwitchScene(SceneEnum::City);
+    SceneTransition::SwitchScene(engine(), SceneEnum::City);
 }
 
 void SceneLoader::LoadGarage() {
-    SceneTransition::SwitchScene(SceneEnum::Garage);
+    SceneTransition::SwitchScene(engine(), SceneEnum::Garage);
     auto& prefs = engine().prefs();
     // A count at the top of the int range stays there rather than overflow.
     const int loads = prefs.GetInt(_firstLaunchPref, 0);
     prefs.SetInt(_firstLaunchPref, loads < std::numeric_limits<int>::max() ? loads + 1 : loads);
 }
 
-void SceneLoader::LoadCity() { SceneTransition::SwitchScene(SceneEnum::City); }
+void SceneLoader::LoadCity() { SceneTransition::SwitchScene(engine(), SceneEnum::City); }
 
 platform::TimedRoutine SceneLoader::LoadGarageAfterTime(int time) {
     co_await platform::WaitForSeconds{static_cast<double>(time)};
-    SceneTransition::SwitchScene(SceneEnum::Garage);
+    SceneTransition::SwitchScene(engine(), SceneEnum::Garage);
 }
 
 void MainSceneLoader::Reflect(platform::TypeBuilder<MainSceneLoader>& type) {

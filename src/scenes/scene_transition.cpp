@@ -1,6 +1,7 @@
 #include "scenes/scene_transition.h"
 
-#include "ads/ad_initializator.h"
+#include "core/callback.h"
+#include "core/events.h"
 #include "platform/base/log.h"
 
 namespace Kelvaro::Scenes {
@@ -10,49 +11,51 @@ void SceneTransition::Reflect(platform::TypeBuilder<SceneTransition>& type) {
         .Operation("AllowSceneActivation", &SceneTransition::AllowSceneActivation);
 }
 
-void SceneTransition::ResetStaticState() {
-    s_instance = nullptr;
-    s_shouldPlayOpeningAnimation = false;
-    s_adInitializator = nullptr;
+void SceneTransition::OnEnable() {
+    SceneEvents::OnAllowSceneActivation.Subscribe(Callback<void()>::Bind<&SceneTransition::AllowSceneActivation>(this));
+}
+
+void SceneTransition::OnDisable() {
+    SceneEvents::OnAllowSceneActivation.Unsubscribe(Callback<void()>::Bind<&SceneTransition::AllowSceneActivation>(this));
 }
 
 void SceneTransition::Start() {
-    s_instance = this;
-    s_adInitializator = gameObject().GetComponent<Ads::AdInitializator>();
+    Switching& switching = engine().state<Switching>();
+    switching.current = this;
     _animator = gameObject().GetComponent<platform::Animator>();
-    if (s_shouldPlayOpeningAnimation) {
+    if (switching.playOpening) {
         if (_animator) _animator->SetTrigger(std::string(SceneOpeningTrigger));
-        s_shouldPlayOpeningAnimation = false;
+        switching.playOpening = false;
     }
 }
 
-bool SceneTransition::Covering() {
-    const SceneTransition* current = s_instance.get();
+bool SceneTransition::Covering(platform::Engine& engine) {
+    const SceneTransition* current = instance(engine);
     const platform::Animator* animator = current ? current->_animator.get() : nullptr;
     return animator && !animator->Resting();
 }
 
-void SceneTransition::SwitchScene(SceneEnum scene) {
-    SceneTransition* current = s_instance.get();
+void SceneTransition::SwitchScene(platform::Engine& engine, SceneEnum scene) {
+    SceneTransition* current = instance(engine);
     if (!current) return;  // no transition has started in this scene: nothing to switch with
     if (current->_animator) current->_animator->SetTrigger(std::string(SceneClosingTrigger));
-    current->_loadingSceneOperation = current->engine().LoadSceneAsync(std::string(SceneName(scene)));
+    current->_loadingSceneOperation = engine.LoadSceneAsync(std::string(SceneName(scene)));
     if (current->_loadingSceneOperation) current->_loadingSceneOperation->SetAllowSceneActivation(false);
 }
 
-void SceneTransition::SwitchSceneQuickly(SceneEnum scene) {
-    if (SceneTransition* current = s_instance.get()) current->engine().LoadScene(std::string(SceneName(scene)));
+void SceneTransition::SwitchSceneQuickly(platform::Engine& engine, SceneEnum scene) {
+    if (instance(engine)) engine.LoadScene(std::string(SceneName(scene)));
 }
 
 void SceneTransition::OnAnimationOver() {
     engine().log().Info("ANIMATION IS OVER");
-    s_shouldPlayOpeningAnimation = true;
-    if (Ads::AdInitializator* ads = s_adInitializator.get()) ads->ShowInterstitial({});
+    engine().state<Switching>().playOpening = true;
+    Ads::AdsEvents::SendShowInterstitial();
     AllowSceneActivation();
 }
 
 void SceneTransition::AllowSceneActivation() {
-    SceneTransition* current = s_instance.get();
+    SceneTransition* current = instance(engine());
     if (current && current->_loadingSceneOperation) current->_loadingSceneOperation->SetAllowSceneActivation(true);
 }
 

@@ -80,7 +80,8 @@ TEST(CityCounter, ShowsTheStoredTotalOutOfFiftyFromTheFirstFrame) {
         FreeDrive city(c.stored ? std::vector<std::string>{std::string("AllCoinCount=") + c.stored}
                                 : std::vector<std::string>{});
         EXPECT_EQ(city.counter(), c.label);
-        EXPECT_EQ(CounterCityCoin::coins, c.stored ? city.game.prefs().GetInt("AllCoinCount") : 0);
+        for (const CounterCityCoin* counter : city.game.scene().FindObjectsOfType<CounterCityCoin>())
+            EXPECT_EQ(counter->coins, c.stored ? city.game.prefs().GetInt("AllCoinCount") : 0);
     }
 }
 

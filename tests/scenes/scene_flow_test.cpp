@@ -51,7 +51,7 @@ TEST(Boot, SwitchesToTheGarageAfterTwoSecondsOfGameTimeWithTheTransition) {
     EXPECT_GT(TraceTime(trace, "animator-trigger /SceneTransition SceneOpening"), active);
     EXPECT_EQ(Count(trace, "SceneOpening"), 1) << "the boot scene plays no opening animation";
     EXPECT_EQ(Count(game.out(), "[info] ANIMATION IS OVER\n"), 1);
-    EXPECT_FALSE(Kelvaro::Scenes::SceneTransition::shouldPlayOpeningAnimation());
+    EXPECT_FALSE(Kelvaro::Scenes::SceneTransition::shouldPlayOpeningAnimation(game.engine()));
     EXPECT_FALSE(game.prefs().HasKey("IsFirstLaunch"));
 }
 
@@ -168,7 +168,7 @@ TEST(SceneTransition, OnAnimationOverWithNoSwitchPendingArmsTheNextOpening) {
     game.RunSeconds(0.2);
     EXPECT_THAT(game.out(), HasSubstr("ANIMATION IS OVER"));
     EXPECT_EQ(game.sceneName(), "Garage") << "nothing to activate";
-    EXPECT_TRUE(Kelvaro::Scenes::SceneTransition::shouldPlayOpeningAnimation());
+    EXPECT_TRUE(Kelvaro::Scenes::SceneTransition::shouldPlayOpeningAnimation(game.engine()));
     ASSERT_TRUE(game.RunUntil([&] { return game.sceneName() == "City"; }, 3.0));
     game.RunFrames(2);
     EXPECT_THAT(game.err(), HasSubstr("SceneOpening"));
@@ -177,7 +177,7 @@ TEST(SceneTransition, OnAnimationOverWithNoSwitchPendingArmsTheNextOpening) {
 TEST(SceneTransition, AQuickSwitchPlaysNoOpeningAnimation) {
     test::HeadlessGame game({.scene = "Garage"});
     game.RunFrames(2);
-    Kelvaro::Scenes::SceneTransition::SwitchSceneQuickly(Kelvaro::Scenes::SceneEnum::City);
+    Kelvaro::Scenes::SceneTransition::SwitchSceneQuickly(game.engine(), Kelvaro::Scenes::SceneEnum::City);
     game.RunFrames(3);
     EXPECT_EQ(game.sceneName(), "City");
     EXPECT_THAT(game.err(), Not(HasSubstr("SceneOpening")));
@@ -186,7 +186,7 @@ TEST(SceneTransition, AQuickSwitchPlaysNoOpeningAnimation) {
 
 TEST(SceneTransition, ASwitchCalledWhenNoTransitionHasStartedDoesNothing) {
     test::HeadlessGame game({.scene = "Garage"});
-    Kelvaro::Scenes::SceneTransition::SwitchScene(Kelvaro::Scenes::SceneEnum::City);
+    Kelvaro::Scenes::SceneTransition::SwitchScene(game.engine(), Kelvaro::Scenes::SceneEnum::City);
     game.RunSeconds(1.5);
     EXPECT_EQ(game.sceneName(), "Garage");
 }
@@ -208,6 +208,14 @@ TEST(MainCamera, HidesItsObjectWhenTold) {
     game.RunFrames(1);
     EXPECT_TRUE(game.Object("/Main Camera")->activeSelf()) << "nothing sends the channel in play";
     Kelvaro::Menu::MenuUIEvents::SendHideMainCamera();
+    EXPECT_FALSE(game.Object("/Main Camera")->activeSelf());
+}
+
+TEST(MainCamera, HidesItsObjectWhenABindingSendsThroughTheCameraSwitch) {
+    test::HeadlessGame game({.scene = "City", .input = "0.1 call /DrivingControls CameraSwitch SendHideMainCamera\n"});
+    game.RunFrames(1);
+    ASSERT_TRUE(game.Object("/Main Camera")->activeSelf());
+    game.RunSeconds(0.2);
     EXPECT_FALSE(game.Object("/Main Camera")->activeSelf());
 }
 

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "game_modules.h"
-#include "scenes/scene_transition.h"
 
 extern char** environ;
 
@@ -57,8 +56,6 @@ std::filesystem::path AssetsWithScene(const TempDir& dir, const std::string& sce
 
 HeadlessGame::HeadlessGame(GameSetup setup)
     : _prefsFile(setup.prefsFile.empty() ? _dir / "prefs.db" : setup.prefsFile) {
-    // Static state outlives engines; each test game starts like a fresh launch.
-    Kelvaro::Scenes::SceneTransition::ResetStaticState();
     Kelvaro::RegisterAllComponents(_registry);
     if (setup.registerExtra) setup.registerExtra(_registry);
     platform::HostOptions options;

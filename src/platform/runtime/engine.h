@@ -18,6 +18,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/runtime/object.h"
@@ -92,6 +94,11 @@ public:
     template <class T>
     T* subsystem() const;
     Subsystem& AddSubsystem(std::unique_ptr<Subsystem> subsystem);
+    // Game state that outlives scenes but not the engine (which transition a switch goes
+    // through, ...): one T per engine, value-initialised on first use. A new engine, as each
+    // test makes, starts with none.
+    template <class T>
+    T& state();
 
     // --- scenes; the build list is assets/scenes/build.json
     const std::vector<std::string>& buildScenes() const { return _buildScenes; }
@@ -154,6 +161,7 @@ private:
     TemplateLibrary _templates;
     std::vector<std::string> _buildScenes;
     std::vector<std::unique_ptr<Subsystem>> _subsystems;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> _state;
 
     std::unique_ptr<Scene> _active;
     std::unique_ptr<Scene> _overlay;
@@ -178,6 +186,13 @@ T* Engine::subsystem() const {
     for (const auto& s : _subsystems)
         if (auto* t = dynamic_cast<T*>(s.get())) return t;
     return nullptr;
+}
+
+template <class T>
+T& Engine::state() {
+    std::shared_ptr<void>& slot = _state[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
 }
 
 }  // namespace platform
