@@ -11,6 +11,7 @@
 #include "game_modules.h"
 #include "platform/host/host.h"
 #include "platform/runtime/registry.h"
+#include "platform/compat/charconv.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::filesystem::path DefaultAssets(const char* argv0) {
 const CLI::Validator kFinite(
     [](std::string& text) {
         double value = 0.0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const auto [end, ec] = platform::compat::FromChars(text.data(), text.data() + text.size(), value);
         return ec == std::errc{} && end == text.data() + text.size() && std::isfinite(value)
                    ? std::string()
                    : "expected a finite number, not '" + text + "'";

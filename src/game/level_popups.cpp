@@ -13,6 +13,7 @@
 #include "platform/vehicle/parking_logic.h"
 #include "platform/vehicle/template_keys.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "platform/compat/charconv.h"
 
 namespace Kelvaro::Game {
 namespace {
@@ -24,7 +25,7 @@ using Listener = Callback<void()>;
 // The shortest text that reads back as the same float: 1 for 1.0, 1.5 for 1.5.
 std::string ShortestText(float value) {
     char buffer[32];
-    const auto [end, error] = std::to_chars(std::begin(buffer), std::end(buffer), value);
+    const auto [end, error] = platform::compat::ToChars(std::begin(buffer), std::end(buffer), value);
     return error == std::errc{} ? std::string(buffer, end) : std::string("0");
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ads/scripted_network.h"
 
 #include "platform/ads/ad_settings.h"
+#include "platform/compat/charconv.h"
 
 #include <algorithm>
 #include <charconv>
@@ -62,7 +63,7 @@ std::optional<std::vector<std::string>> Split(const std::string& line) {
 
 std::optional<double> Number(const std::string& word) {
     double value = 0.0;
-    const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
+    const auto r = compat::FromChars(word.data(), word.data() + word.size(), value);
     if (r.ec != std::errc{} || r.ptr != word.data() + word.size() || value < 0.0) return std::nullopt;
     return value;
 }

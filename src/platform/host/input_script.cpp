@@ -14,6 +14,7 @@
 #include "platform/runtime/json_file.h"
 #include "platform/runtime/wired_event.h"
 #include "platform/ui/ui.h"
+#include "platform/compat/charconv.h"
 
 namespace platform {
 namespace {
@@ -36,7 +37,7 @@ constexpr double kMaxFinger = 64.0;
 // "nan" time would otherwise stop every later line, a "nan" axis would reach the car.
 std::optional<double> ParseNumber(const std::string& text) {
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, ec] = compat::FromChars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
     return value;

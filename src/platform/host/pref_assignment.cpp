@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/prefs/preference_store.h"
+#include "platform/compat/charconv.h"
 
 namespace platform {
 
@@ -36,7 +37,7 @@ std::optional<PrefAssignment> ParsePrefAssignment(std::string_view text, std::st
         }
     } else if (type == "float") {
         float v = 0.0f;
-        if (const auto r = std::from_chars(first, last, v); r.ec == std::errc{} && r.ptr == last && std::isfinite(v)) {
+        if (const auto r = compat::FromChars(first, last, v); r.ec == std::errc{} && r.ptr == last && std::isfinite(v)) {
             result.value = v;
             return result;
         }

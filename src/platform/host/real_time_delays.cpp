@@ -18,12 +18,15 @@ void RealTimeDelays::Handle::Cancel() {
 }
 
 RealTimeDelays::RealTimeDelays(Engine& engine, Clock clock) : _engine(&engine), _clock(clock) {
-    if (_clock == Clock::Wall) _thread = std::jthread([this](std::stop_token stop) { Run(stop); });
+    if (_clock == Clock::Wall) _thread = std::thread([this] { Run(); });
 }
 
 RealTimeDelays::~RealTimeDelays() {
     if (_thread.joinable()) {
-        _thread.request_stop();
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
         _changed.notify_all();
         _thread.join();
     }
@@ -72,11 +75,11 @@ void RealTimeDelays::Poll() {
     for (const Timer& t : due) Finish(t.wait);
 }
 
-void RealTimeDelays::Run(std::stop_token stop) {
+void RealTimeDelays::Run() {
     std::unique_lock lock(_mutex);
-    while (!stop.stop_requested()) {
+    while (!_stopping) {
         if (_timers.empty()) {
-            _changed.wait(lock, stop, [&] { return !_timers.empty(); });
+            _changed.wait(lock, [&] { return _stopping || !_timers.empty(); });
             continue;
         }
         const auto next = std::min_element(_timers.begin(), _timers.end(), [](const Timer& a, const Timer& b) {
@@ -86,7 +89,7 @@ void RealTimeDelays::Run(std::stop_token stop) {
         if (wait > 0.0) {
             // A new timer may fall due sooner: wake for it, then look again.
             const std::uint64_t seen = _order;
-            _changed.wait_for(lock, stop, std::chrono::duration<double>(wait), [&] { return _order != seen; });
+            _changed.wait_for(lock, std::chrono::duration<double>(wait), [&] { return _stopping || _order != seen; });
             continue;
         }
         // The continuation touches the scene: the main thread runs it at its next frame.

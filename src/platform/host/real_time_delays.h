@@ -71,17 +71,18 @@ private:
     };
     static void Finish(const std::shared_ptr<Wait>& wait);
     double SteadyNow() const;
-    void Run(std::stop_token stop);
+    void Run();
 
     Engine* _engine;
     Clock _clock;
     std::chrono::steady_clock::time_point _start = std::chrono::steady_clock::now();
     std::mutex _mutex;  // guards _timers and _order for the timer thread
-    std::condition_variable_any _changed;
+    std::condition_variable _changed;
+    bool _stopping = false;  // guarded by _mutex: the timer thread ends
     std::vector<Timer> _timers;
     std::vector<Timer> _ended;  // waits the timer thread saw end, for the next frame
     std::uint64_t _order = 0;
-    std::jthread _thread;  // last: it stops before the rest goes
+    std::thread _thread;  // last: it stops before the rest goes
 };
 
 }  // namespace platform

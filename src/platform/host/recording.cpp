@@ -15,6 +15,7 @@
 #include "platform/input/input.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/time.h"
+#include "platform/compat/charconv.h"
 
 namespace platform {
 namespace {
@@ -55,13 +56,13 @@ std::optional<std::vector<std::uint8_t>> FromBase64(const std::string& text) {
 
 std::string DoubleText(double value) {
     char text[40];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    const auto [end, ec] = compat::ToChars(text, text + sizeof text, value);
     return ec == std::errc{} ? std::string(text, end) : "0";
 }
 
 std::optional<double> Number(const std::string& text) {
     double value = 0.0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, ec] = compat::FromChars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
@@ -76,7 +77,7 @@ std::vector<std::string> Words(const std::string& line) {
 // Shortest text that reads back as the same float.
 std::string FloatText(float value) {
     char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    const auto [end, ec] = compat::ToChars(text, text + sizeof text, value);
     return ec == std::errc{} ? std::string(text, end) : "0";
 }
 

@@ -1,5 +1,7 @@
 #include "platform/prefs/preference_store.h"
 
+#include "platform/compat/charconv.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 
@@ -244,7 +247,12 @@ void WaitWhenBusy(sqlite3* db, int milliseconds) {
 template <class Number>
 std::string NumberText(Number value) {
     char text[32];
-    const auto result = std::to_chars(std::begin(text), std::end(text), value);
+    std::to_chars_result result;
+    if constexpr (std::is_floating_point_v<Number>) {
+        result = compat::ToChars(std::begin(text), std::end(text), value);
+    } else {
+        result = std::to_chars(std::begin(text), std::end(text), value);
+    }
     return {text, result.ptr};
 }
 

@@ -210,7 +210,7 @@ struct Stats {
 };
 
 // What a texture keeps per pixel. GreyAlpha keeps an image's red and alpha, and draws as
-// (red, red, red, alpha): half the memory for pictures that are white or grey.
+// (red, red, red, alpha) in the interface: half the memory for pictures that are white or grey.
 enum class Texels { Rgba, GreyAlpha };
 
 // What a device holds for the caller, in bytes.

@@ -50,7 +50,7 @@ bool RoutineScheduler::Due(const Entry& e, WaitKind phase) const {
 
 void RoutineScheduler::Resume(std::size_t index) {
     // Entries may be appended during the resume, so re-read by index afterwards.
-    const TimedRoutine::Handle handle = _entries[index].handle;
+    TimedRoutine::Handle handle = _entries[index].handle;
     ++_running;
     handle.resume();
     --_running;

@@ -7,10 +7,11 @@
 // Waits: WaitForSeconds (game time, follows the time scale), WaitForSecondsRealtime,
 // NextFrame and EndOfFrame. A routine ends when its owner's object is deactivated
 // or destroyed; destroying the coroutine frame releases what it held.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <vector>
+
+#include "platform/compat/coroutine.h"
 
 namespace platform {
 
@@ -27,12 +28,12 @@ public:
         std::exception_ptr failure;
 
         TimedRoutine get_return_object() { return TimedRoutine{Handle::from_promise(*this)}; }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        compat::suspend_always initial_suspend() noexcept { return {}; }
+        compat::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { failure = std::current_exception(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = compat::coroutine_handle<promise_type>;
 
     TimedRoutine() = default;
     TimedRoutine(TimedRoutine&& other) noexcept : _handle(other._handle) { other._handle = {}; }

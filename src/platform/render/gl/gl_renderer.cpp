@@ -9,12 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include <epoxy/gl.h>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
 #include "platform/render/gl/draw_plan.h"
+#include "platform/render/gl/gl_api.h"
 #include "platform/render/gl/gl_objects.h"
 #include "platform/render/gl/post_effects.h"
 #include "platform/render/gl/render_targets.h"
@@ -67,18 +67,13 @@ struct GlTexture {
     Texels texels = Texels::Rgba;
 };
 
-// Storage for CreateTexture's textures; the bound texture gets its size and read-back swizzle.
+// Storage for CreateTexture's textures, for the bound texture. A grey texture's (red, red, red,
+// green) is taken in the shader: WebGL has no texture swizzle.
 std::size_t AllocateTexels(glm::ivec2 size, Texels texels) {
     const bool grey = texels == Texels::GreyAlpha;
     glTexImage2D(GL_TEXTURE_2D, 0, grey ? GL_RG8 : GL_RGBA8, size.x, size.y, 0, grey ? GL_RG : GL_RGBA,
                  GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    if (grey) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_RED);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_GREEN);
-    }
     return static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * (grey ? 2 : 4);
 }
 
@@ -186,16 +181,16 @@ GlMesh MakeMesh(const geometry::MeshData& data, bool instanced) {
 
 gl::PixelFormat HdrFormat() {
     // ES 3.0 can only draw into half floats with an extension (core from ES 3.2).
-    const bool floatTargets = epoxy_is_desktop_gl() || epoxy_gl_version() >= 32 ||
-                              epoxy_has_gl_extension("GL_EXT_color_buffer_half_float") ||
-                              epoxy_has_gl_extension("GL_EXT_color_buffer_float");
+    const bool floatTargets = gl::IsDesktopGl() || gl::GlVersion() >= 32 ||
+                              gl::HasGlExtension("GL_EXT_color_buffer_half_float") ||
+                              gl::HasGlExtension("GL_EXT_color_buffer_float");
     if (floatTargets) return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
     return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
 }
 
 std::string CheckedHeader() {
-    const bool desktop = epoxy_is_desktop_gl();
-    const int version = epoxy_gl_version();
+    const bool desktop = gl::IsDesktopGl();
+    const int version = gl::GlVersion();
     if (version < (desktop ? 33 : 30)) {
         throw std::runtime_error("OpenGL " + std::string(desktop ? "" : "ES ") + std::to_string(version / 10) + "." +
                                  std::to_string(version % 10) + " is too old for the renderer");
@@ -723,6 +718,8 @@ private:
         _ui.Set("uTargetSize", glm::vec2(_size));
         for (const gl::UiBatch& batch : ui.batches) {
             BindTexture(0, batch.texture, false);
+            const auto texture = _textures.find(batch.texture.value);
+            _ui.Set("uGreyAlpha", texture != _textures.end() && texture->second.texels == Texels::GreyAlpha ? 1 : 0);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
                            ByteOffset(batch.firstIndex * sizeof(std::uint32_t)));
             CountDraw(batch.indexCount / 3);

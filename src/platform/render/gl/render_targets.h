@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl/gl_api.h"
 #include <glm/vec2.hpp>
 
 #include "platform/render/gl/draw_plan.h"

@@ -361,6 +361,7 @@ in vec4 vColor;
 in vec2 vLocal;
 in vec4 vParams;  // radial fill, sdf threshold, sdf smoothing, sdf on
 uniform sampler2D uTexture;
+uniform int uGreyAlpha;  // the texture keeps grey in red and alpha in green
 out vec4 fragColor;
 const float kTurn = 6.28318530718;
 
@@ -373,6 +374,7 @@ void main() {
         if (dot(d, d) > 1e-10 && angle > vParams.x * kTurn) discard;
     }
     vec4 texel = texture(uTexture, vUv);
+    if (uGreyAlpha == 1) texel = texel.rrrg;
     if (vParams.w > 0.5) {
         float width = vParams.z > 0.0 ? vParams.z : max(fwidth(texel.a), 1e-4);
         texel = vec4(1.0, 1.0, 1.0, smoothstep(vParams.y - width, vParams.y + width, texel.a));
