@@ -324,11 +324,15 @@ void Host::DumpScene(std::ostream& out) const {
                 components.push_back(std::move(entry));
             }
             const Vec3 p = o.transform().position();
+            const Quat r = o.transform().rotation();
+            const Vec3 s = o.transform().lossyScale();
             objects.push_back({{"path", o.Path()},
                                {"active", o.activeSelf()},
                                {"activeInHierarchy", o.activeInHierarchy()},
                                {"tag", o.tag()},
                                {"position", {p.x, p.y, p.z}},
+                               {"rotation", {r.x, r.y, r.z, r.w}},
+                               {"scale", {s.x, s.y, s.z}},
                                {"components", std::move(components)}});
             return true;
         });

@@ -12,8 +12,8 @@
 namespace platform {
 namespace {
 
-constexpr std::array kNodeKeys{"name",  "tag",        "active",    "position", "rotation",
-                               "scale", "template",   "overrides", "components", "children"};
+constexpr std::array kNodeKeys{"name",     "tag",        "active",     "position", "rotation", "scale",
+                               "template", "parameters", "overrides", "components", "children"};
 
 class FileContext final : public ReadContext {
 public:
@@ -98,12 +98,13 @@ public:
 
         GameObject* object = nullptr;
         if (node.contains("template")) {
+            const std::string nodePath = _ctx.jsonPath();
             auto scope = _ctx.At("template");
             std::string name;
             Codec<std::string>::Read(node["template"], name, _ctx);
             if (node["template"].is_string() && name.empty()) _ctx.Error("expected a template name");
             if (TemplateRef source = name.empty() ? nullptr : _ctx.ResolveTemplate(name))
-                object = Instantiate(*source, parent, errors);
+                object = Instantiate(*source, node, nodePath, parent, errors);
             if (!object) return nullptr;
         } else {
             std::string name;
@@ -113,6 +114,10 @@ public:
                 Codec<std::string>::Read(node["name"], name, _ctx);
             }
             object = &_scene.CreateObject(name, parent);
+            if (node.contains("parameters")) {
+                auto scope = _ctx.At("parameters");
+                _ctx.Error("parameters are given to a placed template");
+            }
         }
         ReadObjectSettings(node, *object);
 
@@ -171,7 +176,8 @@ private:
         std::string jsonPath;
     };
 
-    GameObject* Instantiate(const ObjectTemplate& source, Transform* parent, std::vector<std::string>& errors);
+    GameObject* Instantiate(const ObjectTemplate& source, const Json& node, const std::string& nodePath,
+                            Transform* parent, std::vector<std::string>& errors);
 
     void ReadObjectSettings(const Json& node, GameObject& object) {
         if (node.contains("name") && node.contains("template")) {
@@ -268,10 +274,22 @@ private:
     std::vector<Pending> _pending;
 };
 
-// A template is its own file: its paths and messages are its own.
-GameObject* Builder::Instantiate(const ObjectTemplate& source, Transform* parent, std::vector<std::string>& errors) {
-    const std::vector<GameObject*> roots = BuildObjects(
-        {source.root(), source.file().string(), "/object", _scene, parent}, _registry, _ctx.templates(), errors);
+// A template is its own file: its paths and messages are its own; the parameter values given
+// where it is placed are this file's.
+GameObject* Builder::Instantiate(const ObjectTemplate& source, const Json& node, const std::string& nodePath,
+                                 Transform* parent, std::vector<std::string>& errors) {
+    std::optional<Json> bound;
+    if (node.contains("parameters")) {
+        const std::string at = nodePath + "/parameters";
+        bound = source.Bind(node["parameters"], [&](const std::string& path, const std::string& message) {
+            auto inner = _ctx.AtPath(at + path);
+            _ctx.Error(message);
+        });
+        if (!bound) return nullptr;
+    }
+    const std::vector<GameObject*> roots =
+        BuildObjects({bound ? *bound : source.root(), source.file().string(), "/object", _scene, parent}, _registry,
+                     _ctx.templates(), errors);
     return roots.empty() ? nullptr : roots.front();
 }
 

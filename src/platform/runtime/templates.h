@@ -3,9 +3,11 @@
 // without extension ("Prefabs/Cars/Hatchback"). Each holds one object tree that
 // the engine instantiates on request.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,17 +20,38 @@ namespace platform {
 class ComponentRegistry;
 class Engine;
 
+// A template may declare parameters with their defaults, {"parameters": {"size": [1, 1, 1]},
+// "object": {...}}, so that what differs between its instances is said once where each is
+// placed ({"template": ..., "parameters": {"size": [4, 3, 6]}}). Inside the object,
+// {"parameter": "size"} stands for the value, and a number or a list of numbers may be
+// derived from it, entry by entry: {"parameter": "size", "of": [0, 2], "scale": [0.5, 0.5],
+// "offset": [0, 0.4]} picks entries 0 and 2, multiplies them by the scale and adds the offset.
 class ObjectTemplate {
 public:
+    // A template without parameters.
     ObjectTemplate(std::string name, std::filesystem::path file, nlohmann::json root)
-        : _name(std::move(name)), _file(std::move(file)), _root(std::move(root)) {}
+        : _name(std::move(name)), _file(std::move(file)), _source(root), _root(std::move(root)) {}
+
+    // Reports each problem as (JSON path in the file, message).
+    using Report = std::function<void(const std::string& path, const std::string& message)>;
+
+    // Null when the file's parameters or their uses are wrong.
+    static std::shared_ptr<const ObjectTemplate> Read(std::string name, std::filesystem::path file,
+                                                      nlohmann::json document, const Report& report);
+
     const std::string& name() const { return _name; }
     const std::filesystem::path& file() const { return _file; }
-    const nlohmann::json& root() const { return _root; }  // the object node
+    const nlohmann::json& root() const { return _root; }  // the object node, with the defaults
+    // The object node with `values` (an object of parameter values) in place of the defaults;
+    // null when a value names no parameter or is not of its default's kind (paths under
+    // "/parameters").
+    std::optional<nlohmann::json> Bind(const nlohmann::json& values, const Report& report) const;
 
 private:
     std::string _name;
     std::filesystem::path _file;
+    nlohmann::json _source;      // the object node as written, with its parameter uses
+    nlohmann::json _parameters = nlohmann::json::object();  // name -> default
     nlohmann::json _root;
 };
 

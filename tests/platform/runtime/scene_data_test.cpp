@@ -175,6 +175,58 @@ TEST(SceneData, ATemplateIsCheckedAsItsOwnFile) {
     EXPECT_THAT(loop.err(), HasSubstr("the template contains itself"));
 }
 
+// A crate whose size is said once: the lid follows it, derived entry by entry.
+const char* const kSizedCrate = R"({"parameters": {"size": [1, 2, 3], "label": "crate"},
+    "object": {"name": "Crate", "components": [{"type": "Probe", "label": {"parameter": "label"}}],
+      "children": [{"name": "Lid", "position": {"parameter": "size", "of": [1, 1, 1], "scale": [0, 0.5, 0]},
+                    "scale": {"parameter": "size", "scale": [0.5, 0, 0.5], "offset": [0, 0.1, 0]}}]}})";
+
+TEST(SceneData, ATemplatesParametersAreGivenWhereItIsPlaced) {
+    Assets assets(R"([{"template": "Crate", "name": "Big", "parameters": {"size": [4, 6, 8], "label": "big"}},
+                      {"template": "Crate", "name": "Plain"}])",
+                  kSizedCrate);
+    test::HeadlessGame game({.assets = assets.dir.path(), .registerExtra = test::Probe::Register});
+    ASSERT_TRUE(game.booted()) << game.err();
+    EXPECT_EQ(game.Get<test::Probe>("/Big")->label, "big");
+    EXPECT_EQ(game.Object("/Big/Lid")->transform().localScale(), platform::Vec3(2, 0.1f, 4));
+    EXPECT_EQ(game.Object("/Big/Lid")->transform().localPosition(), platform::Vec3(0, 3, 0));
+    EXPECT_EQ(game.Get<test::Probe>("/Plain")->label, "crate");
+    EXPECT_EQ(game.Object("/Plain/Lid")->transform().localScale(), platform::Vec3(0.5f, 0.1f, 1.5f));
+
+    struct Case {
+        const char* what;
+        std::string objects;
+        std::string crate;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an unknown parameter", R"([{"template": "Crate", "parameters": {"colour": 1}}])", kSizedCrate,
+         "S.json: /objects/0/parameters/colour: no parameter colour in template Crate"},
+        {"a value of another kind", R"([{"template": "Crate", "parameters": {"size": [1, 2]}}])", kSizedCrate,
+         "S.json: /objects/0/parameters/size: expected a value of the kind of its default, [1,2,3]"},
+        {"parameters on a plain object", R"([{"name": "A", "parameters": {}}])", kSizedCrate,
+         "S.json: /objects/0/parameters: parameters are given to a placed template"},
+        {"a use of no parameter", R"([{"template": "Crate"}])",
+         R"({"object": {"name": "Crate", "position": {"parameter": "size"}}})",
+         "templates/Crate.json: /object/position/parameter: names no parameter of this template"},
+        {"an index out of the list", R"([{"template": "Crate"}])",
+         R"({"parameters": {"size": [1, 2]}, "object": {"name": "Crate", "position": {"parameter": "size", "of": [0, 1, 2]}}})",
+         "templates/Crate.json: /object/position/of: not an index of the parameter's list"},
+        {"lists of other lengths", R"([{"template": "Crate"}])",
+         R"({"parameters": {"size": [1, 2]}, "object": {"name": "Crate", "position": {"parameter": "size", "scale": [1, 1, 1]}}})",
+         "templates/Crate.json: /object/position: the lists differ in length"},
+        {"arithmetic on text", R"([{"template": "Crate"}])",
+         R"({"parameters": {"name": "x"}, "object": {"name": "Crate", "position": {"parameter": "name", "offset": 1}}})",
+         "templates/Crate.json: /object/position: scale and offset work on numbers"},
+    };
+    for (const Case& c : cases) {
+        Assets wrong(c.objects, c.crate);
+        test::HeadlessGame refused({.assets = wrong.dir.path(), .registerExtra = test::Probe::Register});
+        EXPECT_FALSE(refused.booted()) << c.what;
+        EXPECT_THAT(refused.err(), HasSubstr(c.message)) << c.what;
+    }
+}
+
 TEST(SceneData, TheGameExitsNonZeroOnAWrongSceneAndCheckScenesListsEveryProblem) {
     Assets assets(R"([{"name": "A", "components": [{"type": "Nope"}, {"type": "Text", "wrap": 1}]}, {"name": 5}])");
     const test::ProcessResult run = test::RunGame({"--headless", "--frames", "5", "--assets", assets.dir.path().string(),
