@@ -160,7 +160,7 @@ public:
     void ApplyFields() {
         for (const Pending& p : _pending) {
             for (const auto& [key, value] : p.node->items()) {
-                if (key == "type" || key == "enabled") continue;
+                if (key == "type" || key == "enabled" || (p.isOverride && key == "object")) continue;
                 auto scope = _ctx.AtPath(p.jsonPath + "/" + key);
                 if (const FieldInfo* field = p.type->FindField(key)) field->read(*p.component, value, _ctx);
                 else _ctx.Error("unknown field of " + p.type->name);
@@ -174,6 +174,7 @@ private:
         const TypeInfo* type;
         const Json* node;
         std::string jsonPath;
+        bool isOverride = false;
     };
 
     GameObject* Instantiate(const ObjectTemplate& source, const Json& node, const std::string& nodePath,
@@ -254,9 +255,23 @@ private:
             _ctx.Error("an override needs the \"type\" of a known component");
             return;
         }
-        Component* component = FindComponentOfType(object, *type);
+        // "object": a path below the instance's root ("Bay/LineLeft") overrides a part's component.
+        GameObject* part = &object;
+        if (node.contains("object")) {
+            auto scope = _ctx.At("object");
+            std::string path;
+            Codec<std::string>::Read(node["object"], path, _ctx);
+            Transform* found = path.empty() ? nullptr : object.transform().Find(path);
+            if (!found) {
+                _ctx.Error("the template has no part " + path);
+                return;
+            }
+            part = &found->gameObject();
+        }
+        Component* component = FindComponentOfType(*part, *type);
         if (!component) {
-            _ctx.Error("the template has no " + type->name + " to override");
+            _ctx.Error("the template has no " + type->name + " to override" +
+                       (part == &object ? "" : " on " + part->name()));
             return;
         }
         if (node.contains("enabled")) {
@@ -265,7 +280,7 @@ private:
             Codec<bool>::Read(node["enabled"], enabled, _ctx);
             component->SetEnabled(enabled);
         }
-        _pending.push_back({component, type, &node, _ctx.jsonPath()});
+        _pending.push_back({component, type, &node, _ctx.jsonPath(), true});
     }
 
     FileContext& _ctx;

@@ -178,11 +178,13 @@ TEST(SceneData, ATemplateIsCheckedAsItsOwnFile) {
 // A crate whose size is said once: the lid follows it, derived entry by entry.
 const char* const kSizedCrate = R"({"parameters": {"size": [1, 2, 3], "label": "crate"},
     "object": {"name": "Crate", "components": [{"type": "Probe", "label": {"parameter": "label"}}],
-      "children": [{"name": "Lid", "position": {"parameter": "size", "of": [1, 1, 1], "scale": [0, 0.5, 0]},
+      "children": [{"name": "Lid", "components": [{"type": "Probe"}], "position": {"parameter": "size", "of": [1, 1, 1], "scale": [0, 0.5, 0]},
                     "scale": {"parameter": "size", "scale": [0.5, 0, 0.5], "offset": [0, 0.1, 0]}}]}})";
 
 TEST(SceneData, ATemplatesParametersAreGivenWhereItIsPlaced) {
-    Assets assets(R"([{"template": "Crate", "name": "Big", "parameters": {"size": [4, 6, 8], "label": "big"}},
+    Assets assets(R"([{"template": "Crate", "name": "Big", "parameters": {"size": [4, 6, 8], "label": "big"},
+                       "components": [{"type": "Probe", "label": "own"}],
+                       "overrides": [{"object": "Lid", "type": "Probe", "target": "/Plain"}]},
                       {"template": "Crate", "name": "Plain"}])",
                   kSizedCrate);
     test::HeadlessGame game({.assets = assets.dir.path(), .registerExtra = test::Probe::Register});
@@ -190,6 +192,7 @@ TEST(SceneData, ATemplatesParametersAreGivenWhereItIsPlaced) {
     EXPECT_EQ(game.Get<test::Probe>("/Big")->label, "big");
     EXPECT_EQ(game.Object("/Big/Lid")->transform().localScale(), platform::Vec3(2, 0.1f, 4));
     EXPECT_EQ(game.Object("/Big/Lid")->transform().localPosition(), platform::Vec3(0, 3, 0));
+    EXPECT_EQ(game.Get<test::Probe>("/Big/Lid")->target.get(), game.Object("/Plain")) << "a part's override resolves in the scene";
     EXPECT_EQ(game.Get<test::Probe>("/Plain")->label, "crate");
     EXPECT_EQ(game.Object("/Plain/Lid")->transform().localScale(), platform::Vec3(0.5f, 0.1f, 1.5f));
 
@@ -206,6 +209,8 @@ TEST(SceneData, ATemplatesParametersAreGivenWhereItIsPlaced) {
          "S.json: /objects/0/parameters/size: expected a value of the kind of its default, [1,2,3]"},
         {"parameters on a plain object", R"([{"name": "A", "parameters": {}}])", kSizedCrate,
          "S.json: /objects/0/parameters: parameters are given to a placed template"},
+        {"an override of no part", R"([{"template": "Crate", "overrides": [{"object": "Lid/Hinge", "type": "Probe"}]}])",
+         kSizedCrate, "S.json: /objects/0/overrides/0/object: the template has no part Lid/Hinge"},
         {"a use of no parameter", R"([{"template": "Crate"}])",
          R"({"object": {"name": "Crate", "position": {"parameter": "size"}}})",
          "templates/Crate.json: /object/position/parameter: names no parameter of this template"},
