@@ -4,7 +4,8 @@
 # frames (the city in career and free driving), and compares the dumps.
 #   scripts/compare_dumps.sh [BASE] [BINARY]
 # A mesh drawn at a scale counts as the same mesh sized up (a plane of size [1, 1] at scale
-# [0.25, 1, 3] is one of [0.25, 3]); numbers agree to 1e-4 (the data is written to 3 decimals).
+# [0.25, 1, 3] is one of [0.25, 3]). Numbers that differ by less than a millimetre (a size derived
+# from one written to 3 decimals) are counted and shown apart; any other difference fails.
 set -eu
 cd "$(dirname "$0")/.."
 base=${1:-main}
@@ -48,9 +49,14 @@ def normal(path):
             o["scale"] = scale  # only a drawn mesh may trade its size for a scale
     return objects
 
+close = []
+
 def differ(a, b, at, out):
     if isinstance(a, float) or isinstance(b, float):
-        if not (isinstance(a, (int, float)) and isinstance(b, (int, float)) and abs(a - b) <= 1e-4):
+        numbers = isinstance(a, (int, float)) and isinstance(b, (int, float))
+        if numbers and 1e-5 < abs(a - b) <= 1e-3:
+            close.append(abs(a - b))
+        elif not numbers or abs(a - b) > 1e-3:
             out.append(f"{at}: {a} -> {b}")
     elif isinstance(a, dict) and isinstance(b, dict):
         for k in sorted(set(a) | set(b)):
@@ -70,7 +76,10 @@ if [o["path"] for o in old] != [o["path"] for o in new]:
 else:
     for o, n in zip(old, new):
         differ(o, n, o["path"], out)
-print(f"{sys.argv[3]}: {len(new)} objects, " + ("identical" if not out else f"{len(out)} difference(s)"))
+verdict = f"{len(out)} difference(s)" if out else "identical"
+if close and not out:
+    verdict += f" but for {len(close)} number(s) within {max(close) * 1000:.2f} mm"
+print(f"{sys.argv[3]}: {len(new)} objects, {verdict}")
 for line in out[:40]:
     print("  " + line)
 sys.exit(1 if out else 0)

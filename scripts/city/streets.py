@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Places the street furniture of the city: kerbs and parking bays and signs in the "Roads" group,
-roof units on the buildings of the "Blocks" group of assets/scenes/City.json.
+"""Places the street furniture of the city: kerbs and parking bays and signs in the "Roads" group
+of assets/scenes/City.json (each building's roof units come with its Prefabs/City/Building).
 
-Rewrites only the lines it owns (placed Prefabs/City/{Kerb,RoadMark,Sign*,RoofUnits} templates), so
+Rewrites only the lines it owns (placed Prefabs/City/{Kerb,Sign*} templates and the bays' RoadMarks), so
 the rest of the file and the other groups keep their layout; running it again gives the same file.
 Everything keeps clear of the career levels, the coins, the car park, the exit garage, the road
 works and the parking lot's driveway, whose areas it reads from the same file."""
@@ -11,9 +11,12 @@ import math
 import pathlib
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from scene_layout import placed  # noqa: E402
+
 SCENE = pathlib.Path(__file__).resolve().parents[2] / "assets/scenes/City.json"
-OWNED = ('"template": "Prefabs/City/Kerb"', '"template": "Prefabs/City/RoadMark"',
-         '"template": "Prefabs/City/Sign', '"template": "Prefabs/City/RoofUnits"')
+OWNED = ('"template": "Prefabs/City/Kerb"', '"template": "Prefabs/City/RoadMark", "name": "Bay',
+         '"template": "Prefabs/City/Sign')
 KERB_WIDTH = 0.3
 CLEARANCE = 2.0  # metres kept free around every level's objects and the other keep-out areas
 
@@ -56,7 +59,8 @@ def keep_out(scene):
     def add_children(parent, origin):
         ox, oz, yaw = origin
         c, s_ = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
-        for child in parent.get("children", []):
+        kids = placed(parent) if parent.get("template") == "Prefabs/City/ParkingBay" else parent.get("children", [])
+        for child in kids:
             p = child.get("position", [0, 0, 0])
             s = mesh_size(child)
             x, z = ox + p[0] * c + p[2] * s_, oz - p[0] * s_ + p[2] * c
@@ -163,16 +167,6 @@ def signs(areas):
     return lines
 
 
-def roof_units(building_index, roof_line):
-    """The roof units of one building, on top of its roof slab; turned a quarter per building."""
-    roof = json.loads(roof_line.strip().rstrip(","))
-    size = roof["components"][0]["mesh"]["size"]
-    if min(size[0], size[2]) < 10:
-        return None
-    top = roof["position"][1] + size[1] / 2
-    return place("RoofUnits", "RoofUnits", [0, top, 0], (building_index % 4) * 90)
-
-
 def group_range(lines, name):
     start = next(i for i, l in enumerate(lines) if l.startswith(f' {{"name": "{name}",'))
     end = next(i for i in range(start + 1, len(lines)) if lines[i].startswith(" {"))
@@ -196,26 +190,10 @@ def main():
     body[close:close] = ["   " + l + "," for l in ours[:-1]] + ["   " + ours[-1]]
     lines[start:end] = body
 
-    # Blocks: each building's Roof slab is its last child; the roof units follow it.
-    start, end = group_range(lines, "Blocks")
-    body = [l for l in lines[start:end] if not any(o in l for o in OWNED)]
-    out, building = [], -1
-    for l in body:
-        if '"name": "Building' in l:
-            building += 1
-        if '{"name": "Roof", "position"' in l:
-            l = l.rstrip(",")
-            units = roof_units(building, l)
-            if units:
-                out += [l + ",", l[: len(l) - len(l.lstrip())] + units]
-                continue
-        out.append(l)
-    lines[start:end] = out
-
     result = "\n".join(lines)
     json.loads(result)
     SCENE.write_text(result)
-    print(f"{len(ours)} street lines, {building + 1} buildings", file=sys.stderr)
+    print(f"{len(ours)} street lines", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -19,6 +19,9 @@ import math
 import pathlib
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from scene_layout import node_lines, template_text  # noqa: E402
+
 ASSETS = pathlib.Path(__file__).resolve().parents[2] / "assets"
 SCENE = ASSETS / "scenes" / "Garage.json"
 ROOM = ASSETS / "templates" / "Prefabs" / "Garage" / "ShowroomRoom.json"
@@ -118,29 +121,9 @@ def showroom():
     ]}
 
 
-def template_text(root):
-    """One object a line, as the other templates are laid out."""
-    lines = []
-
-    def write(o, depth, last):
-        kids = o.get("children")
-        head = {k: v for k, v in o.items() if k != "children"}
-        text = json.dumps(head, separators=(", ", ": "))
-        pad = " " * depth
-        if not kids:
-            lines.append(pad + text + ("" if last else ","))
-            return
-        lines.append(pad + text[:-1] + ', "children": [')
-        for i, kid in enumerate(kids):
-            write(kid, depth + 1, i == len(kids) - 1)
-        lines.append(pad + "]}" + ("" if last else ","))
-
-    write(root, 1, True)
-    return '{"object":\n' + "\n".join(lines) + "\n}\n"
-
-
 def dumped(group):
-    return "\n".join("  " + line for line in json.dumps(group, indent=1).split("\n"))
+    """The group's lines as they stand in the scene file."""
+    return "\n".join(node_lines(group, 1))
 
 
 def main():
