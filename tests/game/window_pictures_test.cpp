@@ -30,10 +30,9 @@ std::filesystem::path ParkedAssets(const test::TempDir& dir) {
     nlohmann::json city = nlohmann::json::parse(test::ReadFile(test::AssetsDir() / "scenes" / "City.json"));
     nlohmann::json* career = Child(city["objects"], "Career");
     nlohmann::json* level = career ? Child((*career)["children"], "Level1") : nullptr;
-    nlohmann::json* spawn = level ? Child((*level)["children"], "SpawnPoint") : nullptr;
-    nlohmann::json* bay = level ? Child((*level)["children"], "Bay") : nullptr;
-    EXPECT_TRUE(spawn && bay) << "level 1 has a spawn point and a bay";
-    if (spawn && bay) (*spawn)["position"] = {(*bay)["position"][0], (*spawn)["position"][1], (*bay)["position"][2]};
+    const bool placed = level && level->contains("parameters") && (*level)["parameters"].contains("bay");
+    EXPECT_TRUE(placed) << "level 1 is a placed parking bay";
+    if (placed) (*level)["parameters"]["spawn"] = (*level)["parameters"]["bay"];
     return test::AssetsWithScene(dir, "City.json", city.dump());
 }
 

@@ -97,8 +97,8 @@ void CheckForm(const std::vector<Placed>& placed, std::string Placed::*form, std
 }
 
 TEST(CarModels, EveryCarIsAWellFormedLightModelThatCoversItsWheels) {
-    // The player's cars keep their full model, and cast their shadow from a light one; the city's
-    // parked cars and traffic have a far one, a few hundred triangles.
+    // The player's cars keep their full model, and cast their shadow from a light one; the bodies
+    // of the city's parked cars and traffic have a far one, a few hundred triangles.
     struct Kind {
         const char* folder;
         const char* prefix;  // of the templates' names
@@ -108,8 +108,7 @@ TEST(CarModels, EveryCarIsAWellFormedLightModelThatCoversItsWheels) {
     };
     const Kind kinds[] = {
         {"templates/Prefabs/Cars", "", false, true, 6},
-        {"templates/Prefabs/City", "Parked", true, false, 4},
-        {"templates/Prefabs/City", "Traffic", true, false, 4},
+        {"templates/Prefabs/City/Bodies", "", true, false, 4},  // the parked and passing cars' bodies
     };
     for (const Kind& kind : kinds) {
         int templates = 0;
