@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 
 #include "game_modules.h"
 #include "platform/host/host.h"
+#include "platform/prefs/preference_store.h"
 #include "platform/runtime/registry.h"
 #include "platform/compat/charconv.h"
 
@@ -46,6 +48,57 @@ const CLI::Validator kFrameCount(
                    : "expected a whole number of frames from 1 to " + std::to_string(LONG_MAX) + ", not '" + text + "'";
     },
     "FRAMES");
+
+
+namespace fs = std::filesystem;
+
+// One file under two names: the same device and inode where both exist, else the same path once
+// made absolute and normal (a file not written yet).
+bool SameFile(const fs::path& a, const fs::path& b) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    const auto normal = [](const fs::path& path) {
+        std::error_code error;
+        const fs::path full = fs::weakly_canonical(path, error);
+        return error ? fs::absolute(path, error).lexically_normal() : full;
+    };
+    return normal(a) == normal(b);
+}
+
+// Every file this run writes, and every file it reads that one of them could overwrite: none
+// may be another's, checked before anything is written. Empty when all is well.
+std::string OutputOverInput(const platform::HostOptions& o) {
+    struct Named {
+        std::string option;
+        fs::path file;
+    };
+    std::vector<Named> outputs;
+    std::vector<Named> inputs;
+    // With a recording replayed and no --prefs, the run keeps a scratch store of its own.
+    const bool scratchStore = o.prefsFile.empty() && !o.inputFile.empty();
+    if (!scratchStore) {
+        const fs::path store = o.prefsFile.empty() ? platform::PreferenceStore::DefaultPath() : o.prefsFile;
+        for (const char* suffix : {"", "-wal", "-shm", "-owner", ".bak"}) outputs.push_back({"--prefs", fs::path(store) += suffix});
+    }
+    if (!o.recordFile.empty()) outputs.push_back({"--record", o.recordFile});
+    for (const auto& [time, file] : o.screenshots) outputs.push_back({"--screenshot", file});
+    if (!o.inputFile.empty()) inputs.push_back({"--input", o.inputFile});
+    if (!o.adSettings.empty()) inputs.push_back({"--ad-settings", o.adSettings});
+    if (o.adNetwork.starts_with("scripted:")) inputs.push_back({"--ad-network", o.adNetwork.substr(9)});
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const auto clash = [&](const Named& other) {
+            return other.option + " and " + outputs[i].option + " name the same file, " + outputs[i].file.string() +
+                   "; nothing was written";
+        };
+        for (std::size_t j = 0; j < i; ++j)
+            if (SameFile(outputs[j].file, outputs[i].file)) return clash(outputs[j]);
+        for (const Named& input : inputs)
+            if (SameFile(input.file, outputs[i].file)) return clash(input);
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -143,6 +196,18 @@ int main(int argc, char** argv) {
     options.recordFile = record;
     if (!ghosts.empty()) options.ghosts = ghosts == "on";
     options.adSettings = adSettings;
+
+    for (const auto& [option, text] : {std::pair<const char*, const std::string*>{"--prefs", &prefs}, {"--record", &record},
+                                       {"--input", &input}, {"--assets", &assets}, {"--ad-settings", &adSettings}}) {
+        if (cli.count(option) && text->empty()) {
+            std::cerr << option << ": expected a file name, not an empty one\n";
+            return 2;
+        }
+    }
+    if (const std::string clash = OutputOverInput(options); !clash.empty()) {
+        std::cerr << "kelvaro-parking: " << clash << '\n';
+        return 2;
+    }
 
     platform::ComponentRegistry registry;
     Kelvaro::RegisterAllComponents(registry);

@@ -118,6 +118,7 @@ void GhostCar::StoreIfBest(float seconds) {
     if (_storedSeconds > 0.0f && seconds >= _storedSeconds) return;
     platform::GhostStore(engine().prefs(), engine().log()).Save({_run.level, seconds, _run.Encode()});
     _storedSeconds = seconds;
+    engine().trace().Event(engine().time(), "ghost-saved " + std::to_string(_run.level));
 }
 
 void RegisterGhostComponents(platform::ComponentRegistry& registry) { registry.Add<GhostCar>(); }

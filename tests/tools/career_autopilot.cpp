@@ -3,9 +3,10 @@
 //   kelvaro-parking --headless --frames 1 --prefs FILE --dump-prefs
 // shows what the career stored.
 //
-//   career_autopilot --assets DIR --prefs FILE [--from LEVEL]
+//   career_autopilot --assets DIR --prefs FILE [--from LEVEL] [--trace on]
 //
-// --from starts at that level number (1 to 10) instead of the first. The car is the first one,
+// --from starts at that level number (1 to 10) instead of the first; --trace on writes the
+// engine's trace to standard error (the crash test reads "ghost-saved LEVEL" from it). The car is the first one,
 // the hatchback the levels' limits were measured with. No ads are served (an empty scripted ad
 // network), as in the scene tests: an interstitial takes the input until a player closes it.
 #include <cstdlib>
@@ -46,13 +47,14 @@ int main(int argc, char** argv) {
         if (flag == "--assets") options.assets = argv[i + 1];
         else if (flag == "--prefs") options.prefsFile = argv[i + 1];
         else if (flag == "--from") from = std::atoi(argv[i + 1]);
+        else if (flag == "--trace") options.trace = std::string(argv[i + 1]) == "on";
         else {
-            std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--from LEVEL]\n";
+            std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--from LEVEL] [--trace on]\n";
             return 2;
         }
     }
     if (options.assets.empty() || options.prefsFile.empty() || argc % 2 == 0 || from < 1 || from > 10) {
-        std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--from LEVEL]\n";
+        std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--from LEVEL] [--trace on]\n";
         return 2;
     }
     // An empty script: the scripted network that serves nothing.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
@@ -107,7 +108,8 @@ std::string CommandText(const std::vector<std::string>& words) {
 
 // --- Recorder
 
-Recorder::Recorder(Engine& engine, const std::filesystem::path& file) : _engine(&engine), _out(file, std::ios::binary) {}
+Recorder::Recorder(Engine& engine, const std::filesystem::path& file)
+    : _engine(&engine), _file(file), _out(file, std::ios::binary) {}
 
 std::string Recorder::Stamp() const {
     // Whole microseconds, rounded down: the stamp is never later than the frame it belongs to,
@@ -121,6 +123,12 @@ std::string Recorder::Stamp() const {
 void Recorder::Write(const std::vector<std::string>& words) {
     if (_finished || !_out) return;
     _out << Stamp() << ' ' << CommandText(words) << '\n';
+    if (!_out) WarnUnwritten();
+}
+
+void Recorder::WarnUnwritten() {
+    _engine->log().Warning("Cannot write the recording " + _file.string() + " (" + std::strerror(errno) +
+                           "); it is incomplete");
 }
 
 void Recorder::Begin(const std::string& firstScene, const PreferenceStore& prefs, Vec2 windowSize) {
@@ -224,7 +232,7 @@ void Recorder::Finish() {
     if (_finished) return;
     Write({"end", std::to_string(_engine->time().frameCount())});
     _finished = true;
-    _out.flush();
+    if (_out && !_out.flush()) WarnUnwritten();
 }
 
 // --- Replay

@@ -72,9 +72,12 @@ public:
 
 private:
     void Write(const std::vector<std::string>& words);
+    // Once: a write failed (full disk, /dev/full); the stream writes nothing more.
+    void WarnUnwritten();
     std::string Stamp() const;
 
     Engine* _engine;
+    std::filesystem::path _file;
     std::ofstream _out;
     std::optional<float> _frameTime;
     std::map<SDL_FingerID, int> _fingers;  // device fingers by the number the file gives them

@@ -1,6 +1,9 @@
 #include "platform/render/png_io.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <string>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -46,8 +49,20 @@ bool SavePng(const Image& image, const std::filesystem::path& file, std::string&
         error = "cannot save " + file.string() + ": the image is empty or its pixels do not match its size";
         return false;
     }
-    if (stbi_write_png(file.string().c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4) == 0) {
-        error = "cannot write " + file.string();
+    // Encoded in memory first: stb's own file writer does not say when a write fails (a full disk).
+    std::string png;
+    const auto append = [](void* to, void* data, int size) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    };
+    if (stbi_write_png_to_func(append, &png, image.width, image.height, 4, image.rgba.data(), image.width * 4) == 0) {
+        error = "cannot encode " + file.string();
+        return false;
+    }
+    std::ofstream out(file, std::ios::binary);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) {
+        error = "cannot write " + file.string() + ": " + std::strerror(errno);
         return false;
     }
     return true;

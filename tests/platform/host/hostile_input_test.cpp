@@ -1,5 +1,7 @@
 // Command lines and scripts a player or a tool may get wrong: each is refused with what is
 // wrong, never run in a way it did not ask for (forever, frozen, silently shorter).
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -38,6 +40,55 @@ TEST(CommandLine, AnUnusableCommandLineExitsTwoSayingWhy) {
         EXPECT_EQ(run.status, 2) << c.args.front() << " " << c.args.back();
         EXPECT_THAT(run.err, HasSubstr(c.message));
     }
+}
+
+// An output over an input, or over another output, is refused before anything is written:
+// under another name too (the same file by device and inode).
+TEST(CommandLine, NoOutputFileOverAnInputOrAnotherOutput) {
+    test::TempDir dir;
+    const std::string prefs = (dir / "p.db").string();
+    const std::string script = (dir / "script.txt").string();
+    const std::string sameScript = (dir / "." / "script.txt").string();
+    test::WriteFile(script, "0.5 quit\n");
+    const std::string ads = (dir / "ads.txt").string();
+    test::WriteFile(ads, "");
+    ASSERT_EQ(test::RunGame({"--headless", "--frames", "1", "--prefs", prefs, "--set-pref", "Coins=int:7"}).status, 0);
+    const std::string store = test::ReadFile(prefs);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--prefs", prefs, "--record", prefs}, "--prefs and --record name the same file, " + prefs},
+        {{"--prefs", prefs, "--record", prefs + "-wal"}, "--prefs and --record name the same file"},
+        {{"--prefs", prefs, "--screenshot", "1:" + prefs}, "--prefs and --screenshot name the same file"},
+        {{"--prefs", prefs, "--input", script, "--record", sameScript}, "--input and --record name the same file"},
+        {{"--prefs", script}, "--input and --prefs name the same file"},
+        {{"--prefs", prefs, "--record", (dir / "r.txt").string(), "--screenshot", "1:" + (dir / "r.txt").string()},
+         "--record and --screenshot name the same file"},
+        {{"--prefs", prefs, "--ad-network", "scripted:" + ads, "--record", ads}, "--ad-network and --record name the same file"},
+        {{"--prefs", prefs, "--record", ""}, "--record: expected a file name, not an empty one"},
+        {{"--prefs", ""}, "--prefs: expected a file name, not an empty one"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--headless", "--frames", "1", "--input", script};
+        if (std::find(c.args.begin(), c.args.end(), "--input") != c.args.end()) args.resize(3);
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const test::ProcessResult run = test::RunGame(args);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_THAT(run.err, HasSubstr(c.message));
+        EXPECT_EQ(test::ReadFile(prefs), store) << c.message;
+        EXPECT_EQ(test::ReadFile(script), "0.5 quit\n") << c.message;
+    }
+}
+
+// A write that fails is said, not lost in silence.
+TEST(CommandLine, ARecordingThatCannotBeWrittenIsAWarning) {
+    test::TempDir dir;
+    const test::ProcessResult run =
+        test::RunGame({"--headless", "--frames", "30", "--prefs", (dir / "p.db").string(), "--record", "/dev/full"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.out, HasSubstr("[warning] Cannot write the recording /dev/full (No space left on device)"));
 }
 
 TEST(ScriptedInput, ALineItCannotUseIsRefusedWithItsLine) {

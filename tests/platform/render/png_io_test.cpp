@@ -62,6 +62,9 @@ TEST(PngIoTest, RefusesToSaveAnImageWhosePixelsDoNotMatchItsSize) {
     EXPECT_FALSE(SavePng(Image{}, TempFile("empty.png"), error));
     EXPECT_FALSE(SavePng(Image{2, 2, std::vector<std::uint8_t>(16)}, "/no/such/folder/x.png", error));
     EXPECT_THAT(error, HasSubstr("cannot write"));
+    // A full disk fails only once the bytes are written.
+    EXPECT_FALSE(SavePng(Image{2, 2, std::vector<std::uint8_t>(16)}, "/dev/full", error));
+    EXPECT_THAT(error, HasSubstr("cannot write /dev/full: No space left on device"));
 }
 
 }  // namespace
