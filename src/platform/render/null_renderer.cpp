@@ -18,7 +18,7 @@ void NullRenderer::Render(const Frame& frame) {
     _stats = {};
     _size = glm::max(frame.size, glm::ivec2(0));
     if (_size.x == 0 || _size.y == 0) return;
-    gl::PlanFrame(frame, _registry, _shadowMapSize, _plan);
+    gl::PlanFrame(frame, _registry, std::min(_shadowMapSize, gl::ShadowMapSize(frame.shadowMapSize)), _plan);
     _stats = gl::CountDraws(_plan, frame, _registry);
 }
 

@@ -10,7 +10,7 @@ namespace platform::render {
 
 class NullRenderer final : public Renderer {
 public:
-    // The shadow-map size only changes how the sun's view is fitted, as in GlRenderer.
+    // The largest shadow map, as in GlRenderer: its size only changes how the sun's view is fitted.
     explicit NullRenderer(int shadowMapSize = 2048);
 
     MeshId UploadMesh(const geometry::MeshData& mesh) override;

@@ -10,6 +10,7 @@
 #include "platform/base/application.h"
 #include "platform/base/log.h"
 #include "platform/input/input.h"
+#include "platform/prefs/preference_store.h"
 #include "platform/render/camera.h"
 #include "platform/render/components.h"
 #include "platform/render/effects.h"
@@ -17,6 +18,7 @@
 #include "platform/render/gltf_loader.h"
 #include "platform/render/null_renderer.h"
 #include "platform/render/png_io.h"
+#include "platform/render/quality.h"
 #include "platform/render/reflection.h"
 #include "platform/render/sprites.h"
 #include "platform/ui/layout.h"
@@ -34,17 +36,19 @@ bool IsGrey(const render::Image& image) {
     return true;
 }
 
-render::Material ToRender(const Material& m, render::TextureId texture) {
+// Without mirror images a glossy floor is a plain one: nothing is under it to show through.
+render::Material ToRender(const Material& m, render::TextureId texture, bool mirrors) {
     render::Material out;
     out.color = m.color;
+    if (m.mirror && !mirrors) out.color.a = 1.0f;
     out.texture = texture;
     out.textureOffset = m.textureOffset;
     out.textureScale = m.textureScale;
     out.emissive = Vec3(m.emissive);
     out.gloss = std::clamp(m.gloss, 0.0f, 1.0f);
     out.windows = m.windows;
-    out.blend = m.color.a < 0.999f ? render::Blend::Alpha : render::Blend::Opaque;
-    out.mirror = m.mirror;
+    out.blend = out.color.a < 0.999f ? render::Blend::Alpha : render::Blend::Opaque;
+    out.mirror = m.mirror && mirrors;
     return out;
 }
 
@@ -297,7 +301,7 @@ void RenderSystem::Gather(const Scene& scene) {
             } else if (const auto* projector = dynamic_cast<const Projector*>(c.get())) {
                 _projectors.push_back(projector);
             } else if (const auto* reflection = dynamic_cast<const PlanarReflection*>(c.get())) {
-                _reflections.push_back(reflection);
+                if (_level.mirrors) _reflections.push_back(reflection);
             } else if (const auto* particles = dynamic_cast<const ParticleSystem*>(c.get())) {
                 _particles.push_back(particles);
             } else if (const auto* camera = dynamic_cast<const Camera*>(c.get())) {
@@ -391,7 +395,7 @@ void RenderSystem::AddInstances(Drawn& drawn) {
                 }
                 texture = id;
             }
-            render::MeshInstance instance{part.mesh, world * part.transform, ToRender(*material, texture),
+            render::MeshInstance instance{part.mesh, world * part.transform, ToRender(*material, texture, _level.mirrors),
                                           mesh.castShadows && (form == Shadow || !drawn.shadowParts), mesh.isStatic};
             instance.shadowOnly = form == Shadow;
             instance.occludes = part.solidBox && !drawn.mirror && form != Shadow;
@@ -456,7 +460,7 @@ void RenderSystem::BuildScene(const Scene& scene) {
         _frame.sun.direction = light.transform().forward();
         _frame.sun.color = Vec3(light.color);
         _frame.sun.intensity = light.intensity;
-        _frame.sun.shadows = light.shadows;
+        _frame.sun.shadows = light.shadows && _level.shadowMapSize > 0;
     }
     _frame.projectors.clear();
     for (const Projector* projector : _projectors) {
@@ -491,9 +495,10 @@ void RenderSystem::BuildScene(const Scene& scene) {
         view.viewport = {camera->viewport.x, camera->viewport.y, camera->viewport.z, camera->viewport.w};
         view.clearColor = camera->backgroundColor;
         view.depth = camera->depth;
-        if (const auto* bloom = camera->gameObject().GetComponent<BloomEffect>(); bloom && bloom->enabled())
+        const auto on = [&](const auto* effect) { return effect && effect->enabled() && _level.postEffects; };
+        if (const auto* bloom = camera->gameObject().GetComponent<BloomEffect>(); on(bloom))
             view.bloom = {true, bloom->strength, bloom->threshold};
-        if (const auto* shafts = camera->gameObject().GetComponent<LightShaftsEffect>(); shafts && shafts->enabled())
+        if (const auto* shafts = camera->gameObject().GetComponent<LightShaftsEffect>(); on(shafts))
             view.lightShafts = {true, SunOnScreen(view, _frame.sun.direction, aspect), shafts->strength};
         _frame.cameras.push_back(view);
     }
@@ -564,6 +569,19 @@ void RenderSystem::BuildUi(const std::vector<UiElement>& elements) {
     }
 }
 
+// The stored preset, read each frame drawn so the settings apply at once. Mirror images come and
+// go with the gathered scene, so a change of them gathers it again.
+void RenderSystem::ApplyQuality() {
+    const render::Quality quality = render::QualityFromStored(
+        _engine->prefs().GetInt(render::kQualityKey, static_cast<int>(render::kDefaultQuality)));
+    render::QualityLevel level = render::LevelOf(quality);
+    if (quality == render::Quality::Auto) level.renderScale = _autoScale.Frame(_engine->time().unscaledDeltaTime());
+    if (level.mirrors != _level.mirrors) _sceneChanged = true;
+    _level = level;
+    _frame.renderScale = level.renderScale;
+    _frame.shadowMapSize = level.shadowMapSize;
+}
+
 // Drawn, and handed to the next frame's pointers, which hit what is on screen.
 void RenderSystem::KeepForPointers(const Scene& scene, const std::vector<UiElement>& layout) {
     BuildUi(layout);
@@ -583,6 +601,7 @@ void RenderSystem::Draw() {
     if (!replaced && (_window || _countDraws || !_screenshots.empty())) {
         _frame.size = glm::ivec2(_drawableSize);
         _frame.ui.clear();
+        ApplyQuality();
         if (scene) {
             if (_sceneChanged) Gather(*scene);
             BuildScene(*scene);
@@ -607,6 +626,7 @@ void RenderSystem::Draw() {
     }
     if (scene && scene != _shownScene) {
         _shownScene = scene;
+        _autoScale.SceneStarted();
         _engine->trace().Event(_engine->time(), "first-frame " + scene->name());
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/render/font.h"
+#include "platform/render/quality.h"
 #include "platform/render/renderer.h"
 #include "platform/geometry/shapes.h"
 #include "platform/render/sprites.h"
@@ -99,6 +100,7 @@ private:
     void BuildScene(const Scene& scene);
     void BuildUi(const std::vector<UiElement>& elements);
     void KeepForPointers(const Scene& scene, const std::vector<UiElement>& layout);
+    void ApplyQuality();
     void AddText(const UiElement& e);
     const std::vector<ModelPart>& Mesh(const struct MeshSource& source, bool upsideDown = false);
     // The images of the renderers under each reflection's sources: the static ones join _static.
@@ -122,6 +124,8 @@ private:
     Vec2 _drawableSize;
     render::Frame _frame;
     bool _sceneChanged = true;
+    render::QualityLevel _level;
+    render::AutoRenderScale _autoScale;
     std::uint64_t _staticVersion = 0;
     std::vector<Drawn> _static, _dynamic, _images;
     std::unordered_map<const Transform*, std::vector<std::size_t>> _staticAt;  // into _static

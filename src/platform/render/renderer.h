@@ -195,6 +195,11 @@ struct Frame {
     std::vector<Projector> projectors;
     std::vector<ParticleSystem> particles;
     std::vector<UiQuad> ui;  // drawn after every camera, in list order
+    // What the frame may cost the device: the cameras draw at this share of their viewport a
+    // side and are scaled up into it (the UI is drawn at full size), and the sun's shadow map
+    // has this many texels a side (within the renderer's own limit).
+    float renderScale = 1.0f;
+    int shadowMapSize = 2048;
 };
 
 struct Stats {

@@ -344,7 +344,7 @@ void PlanPost(const Camera& camera, CameraPlan& out) {
     out.post.clear();
     out.bloomLevels.clear();
     out.shaftSize = glm::ivec2(0);
-    const glm::ivec2 half{std::max(1, out.viewport.z / 2), std::max(1, out.viewport.w / 2)};
+    const glm::ivec2 half{std::max(1, out.target.x / 2), std::max(1, out.target.y / 2)};
     if (camera.bloom.enabled && camera.bloom.strength > 0.0f) {
         for (glm::ivec2 size = half; static_cast<int>(out.bloomLevels.size()) < kMaxBloomLevels; size /= 2) {
             if (!out.bloomLevels.empty() && std::min(size.x, size.y) < kMinBloomLevelSide) break;
@@ -356,7 +356,7 @@ void PlanPost(const Camera& camera, CameraPlan& out) {
         for (int level = levels - 2; level >= 0; --level) out.post.push_back({PostStep::BloomUp, level});
     }
     if (camera.lightShafts.enabled && camera.lightShafts.strength > 0.0f) {
-        // Blurry by nature: a quarter of the viewport is plenty.
+        // Blurry by nature: a quarter of the view is plenty.
         out.shaftSize = glm::max(half / 2, glm::ivec2(1));
         out.post.push_back({PostStep::ShaftMask, 0});
         for (int pass = 0; pass < kShaftBlurPasses; ++pass) out.post.push_back({PostStep::ShaftBlur, pass});
@@ -558,6 +558,8 @@ void PlanFrame(const Frame& frame, const ResourceRegistry& resources, int shadow
         CameraPlan& out = plan.cameras[used++];
         out.camera = c;
         out.viewport = viewport;
+        const float scale = std::clamp(frame.renderScale, kMinRenderScale, 1.0f);
+        out.target = glm::max(glm::ivec2(glm::round(glm::vec2(viewport.z, viewport.w) * scale)), glm::ivec2(1));
         const float aspect = static_cast<float>(viewport.z) / static_cast<float>(viewport.w);
         out.view = ViewMatrix(camera);
         out.projection = ProjectionMatrix(camera, aspect);

@@ -105,6 +105,7 @@ struct CameraPlan {
     ViewOccluders occluders;             // the boxes that hide things from this view
     std::uint32_t shadowCulled = 0;      // opaque shadow casters that cannot shadow the view
     glm::ivec4 viewport{0};              // x, y, width, height in back-buffer pixels, bottom-left origin
+    glm::ivec2 target{0};                // the view is drawn at this size: the viewport at the frame's render scale
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
     std::optional<ShadowView> shadow;    // set when the sun has casters to draw for this view
@@ -168,6 +169,7 @@ struct FramePlan {
 
 inline constexpr int kShaftBlurPasses = 2;           // radial blur passes for light shafts
 inline constexpr std::uint32_t kBoxTriangles = 12;  // a projector volume
+inline constexpr float kMinRenderScale = 0.25f;       // below it a view is a smear
 
 // The shadow-map size used for `requested`: 16 to 2048 texels a side (a software rasteriser
 // pays for every texel).

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/ext/matrix_transform.hpp>
@@ -205,8 +207,9 @@ public:
     explicit Impl(const GlRendererOptions& options)
         : _header(CheckedHeader()),
           _hdr(HdrFormat()),
-          _shadowSize(gl::ShadowMapSize(options.shadowMapSize)),
-          _shadowMap({_shadowSize, _shadowSize}),
+          _shadowCap(gl::ShadowMapSize(options.shadowMapSize)),
+          _shadowSize(_shadowCap),
+          _shadowMap(std::in_place, glm::ivec2(_shadowSize)),
           _lit("lit", _header, {gl::shaders::kLitVertex}, {gl::shaders::kBlendOutput, gl::shaders::kLitFragment},
                {{"uTexture", 0}, {"uShadowMap", 1}}),
           _shadow("shadow", _header, {gl::shaders::kShadowVertex}, {gl::shaders::kShadowFragment}),
@@ -327,7 +330,7 @@ public:
 
     DeviceMemory Memory() const {
         DeviceMemory memory = _memory;
-        memory.targets = _shadowMap.bytes;
+        memory.targets = _shadowMap->bytes;
         for (const gl::CameraTargets& camera : _targets) memory.targets += camera.Bytes();
         return memory;
     }
@@ -336,6 +339,11 @@ public:
         _stats = {};
         _size = glm::max(frame.size, glm::ivec2(0));
         if (_size.x == 0 || _size.y == 0) return;
+        if (const int size = std::min(_shadowCap, gl::ShadowMapSize(frame.shadowMapSize)); size != _shadowSize) {
+            _shadowSize = size;
+            _shadowMap.reset();
+            _shadowMap.emplace(glm::ivec2(size));
+        }
         gl::PlanFrame(frame, _registry, _shadowSize, _plan);
         UploadInstances(frame);
 
@@ -389,7 +397,9 @@ public:
         const Stats stats = _stats;
         std::swap(_plan, _warmPlan);
         std::swap(_targets, _warmTargets);
-        Render(gl::WarmUpFrame(_warmUpSlice++, box, texture));
+        Frame warm = gl::WarmUpFrame(_warmUpSlice++, box, texture);
+        warm.shadowMapSize = _shadowSize;  // the game's shadow map as it is
+        Render(warm);
         std::swap(_plan, _warmPlan);
         std::swap(_targets, _warmTargets);
         _warmTargets.clear();
@@ -515,7 +525,7 @@ private:
     }
 
     void DrawShadowMap(const gl::ShadowView& shadow, const InstanceBatches& casters, std::size_t base) {
-        glBindFramebuffer(GL_FRAMEBUFFER, _shadowMap.framebuffer.Name());
+        glBindFramebuffer(GL_FRAMEBUFFER, _shadowMap->framebuffer.Name());
         glViewport(0, 0, _shadowSize, _shadowSize);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -555,7 +565,7 @@ private:
         } else {
             _lit.Set("uShadow", glm::vec4(0.0f));
         }
-        gl::BindTarget(1, _shadowMap.texture.Name());
+        gl::BindTarget(1, _shadowMap->texture.Name());
     }
 
     void DrawCamera(const Frame& frame, const CameraPlan& plan, gl::CameraTargets& targets,
@@ -566,7 +576,7 @@ private:
         if (plan.shadow) DrawShadowMap(*plan.shadow, plan.shadowCasters, slices.shadow);
 
         glBindFramebuffer(GL_FRAMEBUFFER, targets.SceneFramebuffer());
-        glViewport(0, 0, plan.viewport.z, plan.viewport.w);
+        glViewport(0, 0, plan.target.x, plan.target.y);
         glDepthMask(GL_TRUE);
         const glm::vec4 clear = camera.clearColor;
         glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
@@ -586,7 +596,7 @@ private:
 
         if (!_plan.projectors.empty()) {
             DrawProjectors(frame, camera, plan, targets, viewProjection);
-            gl::BindTarget(1, _shadowMap.texture.Name());  // projectors used the unit for their cookie
+            gl::BindTarget(1, _shadowMap->texture.Name());  // projectors used the unit for their cookie
         }
 
         glBindFramebuffer(GL_FRAMEBUFFER, targets.SceneFramebuffer());
@@ -639,7 +649,7 @@ private:
         _projector.Use();
         _projector.Set("uViewProjection", viewProjection);
         _projector.Set("uInverseViewProjection", glm::inverse(viewProjection));
-        _projector.Set("uTargetSize", glm::vec2(plan.viewport.z, plan.viewport.w));
+        _projector.Set("uTargetSize", glm::vec2(plan.target));
         _projector.Set("uCameraPosition", camera.position);
         SetFog(_projector, frame.fog);
         gl::BindTarget(0, targets.Depth());
@@ -728,8 +738,9 @@ private:
 
     std::string _header;
     gl::PixelFormat _hdr;
-    int _shadowSize;
-    gl::ShadowTarget _shadowMap;
+    int _shadowCap;   // the largest shadow map this renderer makes
+    int _shadowSize;  // the one it has now, as the frames ask
+    std::optional<gl::ShadowTarget> _shadowMap;
     ShaderProgram _lit, _shadow, _projector, _particle, _ui;
     gl::PostEffects _post;
     gl::Texture _white;

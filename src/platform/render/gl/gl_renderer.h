@@ -14,7 +14,7 @@
 namespace platform::render {
 
 struct GlRendererOptions {
-    int shadowMapSize = 2048;  // texels per side, at most 2048
+    int shadowMapSize = 2048;  // texels per side, at most 2048: the largest a frame may ask for
 };
 
 class GlRenderer final : public Renderer {

@@ -43,7 +43,7 @@ void PostEffects::Run(const CameraPlan& plan, const Camera& camera, const Sun& s
         switch (pass.step) {
             case PostStep::BloomBright:
                 _bright.Use();
-                _bright.Set("uTexel", Texel({plan.viewport.z, plan.viewport.w}));
+                _bright.Set("uTexel", Texel(plan.target));
                 _bright.Set("uThreshold", camera.bloom.threshold);
                 BindTarget(0, targets.Color());
                 DrawInto(targets.Bloom(0), stats);

@@ -70,7 +70,7 @@ ShadowTarget::ShadowTarget(glm::ivec2 targetSize)
 }
 
 void CameraTargets::Fit(const CameraPlan& plan, const PixelFormat& hdr) {
-    const glm::ivec2 size{plan.viewport.z, plan.viewport.w};
+    const glm::ivec2 size = plan.target;
     if (size != _size) {
         _size = size;
         _color.emplace(size, hdr);

@@ -1,0 +1,44 @@
+#include "platform/render/quality.h"
+
+#include <algorithm>
+
+namespace platform::render {
+
+Quality QualityFromStored(int value) {
+    return value >= static_cast<int>(Quality::Low) && value <= static_cast<int>(Quality::Auto) ? static_cast<Quality>(value)
+                                                                                                : kDefaultQuality;
+}
+
+QualityLevel LevelOf(Quality quality) {
+    switch (quality) {
+        // A software rasteriser (and a weak GPU) pays for every pixel: half the resolution a side
+        // is a quarter of the view's fill, and the 2048-texel shadow map alone costs as much again.
+        case Quality::Low: return {.renderScale = 0.5f, .shadowMapSize = 0, .mirrors = false, .postEffects = false};
+        case Quality::Medium: return {.renderScale = 0.75f, .shadowMapSize = 1024, .mirrors = false, .postEffects = false};
+        case Quality::High:
+        case Quality::Auto: break;
+    }
+    return {};
+}
+
+void AutoRenderScale::SceneStarted() {
+    _sceneSeconds = 0.0f;
+    _windowSeconds = 0.0f;
+    _windowFrames = 0;
+}
+
+float AutoRenderScale::Frame(float frameSeconds) {
+    _sceneSeconds += frameSeconds;
+    if (_sceneSeconds < kSettleSeconds || _sceneSeconds > kAdaptSeconds) return _scale;
+    _windowSeconds += frameSeconds;
+    ++_windowFrames;
+    if (_windowSeconds < kWindowSeconds) return _scale;
+    const float rate = static_cast<float>(_windowFrames) / _windowSeconds;
+    _windowSeconds = 0.0f;
+    _windowFrames = 0;
+    if (rate < 55.0f) _scale = std::max(kMin, _scale - kStep);
+    else if (rate > 80.0f) _scale = std::min(kMax, _scale + kStep);
+    return _scale;
+}
+
+}  // namespace platform::render
