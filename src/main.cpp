@@ -145,6 +145,8 @@ int main(int argc, char** argv) {
     cli.add_option("--ad-network", options.adNetwork, "The ad network: house (default) or scripted:FILE");
     cli.add_option("--ad-settings", adSettings, "The ad settings file (default: assets/ads/settings.json)");
     cli.add_flag("--memory", options.memory, "At exit, print where the process's memory goes, by kind");
+    cli.add_flag("--audio-levels", options.audioLevels,
+                 "Log the loudness of every second of sound played, for the master and each group");
     cli.add_flag("--stats", options.stats, "At exit, print frame CPU time (mean, 99th percentile), draw calls and triangles");
     try {
         cli.parse(argc, argv);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "platform/base/log.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/sdl_output.h"
+#include "platform/prefs/preference_store.h"
 
 namespace platform::audio {
 namespace {
@@ -46,8 +48,8 @@ private:
 
 }  // namespace
 
-AudioDevice::AudioDevice(Engine& engine, OutputChoice choice)
-    : _engine(&engine), _clips(engine.assets(), engine.log()) {
+AudioDevice::AudioDevice(Engine& engine, OutputChoice choice, SpeakerOpener opener)
+    : _engine(&engine), _clips(engine.assets(), engine.log()), _opener(opener ? std::move(opener) : SpeakerOpener(&OpenSdlOutput)) {
     // Room for every voice up front: adding one never reallocates while the output waits on the lock.
     _voices.reserve(kMaxVoices);
     _tracks.reserve(kMaxVoices);
@@ -59,24 +61,47 @@ AudioDevice::AudioDevice(Engine& engine, OutputChoice choice)
 }
 
 void AudioDevice::OpenSpeakers() {
-    if (!std::exchange(_speakersWanted, false)) return;
-    _opening = std::async(std::launch::async, [this] {
+    if (std::exchange(_speakersWanted, false)) LookForSpeakers(true);
+}
+
+void AudioDevice::LookForSpeakers(bool firstTime) {
+    _opening = std::async(std::launch::async, [this, firstTime] {
         Opened opened;
-        opened.output = OpenSdlOutput(*this, opened.warnings);
+        opened.output = _opener(*this, firstTime, opened.warnings);
         // SDL keeps error text per thread and frees it only for threads it made itself.
         SDL_TLSCleanup();
         return opened;
     });
 }
 
+// Main thread. The lost device's output goes at once (its thread may be gone with it); after
+// that the device is looked for every kRetrySeconds, quietly, until it opens.
+void AudioDevice::WatchForLoss(float realSeconds) {
+    if (!_speakersLost && _output->lost()) {
+        _engine->log().Warning("Audio: the sound device was lost (" + std::string(_output->name()) +
+                               "); sound goes on silently until it comes back");
+        _output = std::make_unique<SilentOutput>(*this);  // unlocked: closing waits for the mixing thread
+        _speakersLost = true;
+        _retryIn = 0.0f;
+    }
+    if (!_speakersLost || _opening.valid()) return;
+    _retryIn -= realSeconds;
+    if (_retryIn > 0.0f) return;
+    _retryIn = kRetrySeconds;
+    LookForSpeakers(false);
+}
+
 // On the main thread, so the log lines and the switch of outputs happen between frames.
 void AudioDevice::TakeOpenedSpeakers() {
     if (!_opening.valid() || _opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     Opened opened = _opening.get();
+    // While the lost device stays away, each try says nothing.
+    if (_speakersLost && !opened.output) return;
     for (const std::string& warning : opened.warnings) _engine->log().Warning(warning);
     if (opened.output) {
         _output = std::move(opened.output);
         _output->Start();
+        if (std::exchange(_speakersLost, false)) _engine->log().Info("Audio: the sound device is back");
     }
     LogOutput();
 }
@@ -89,16 +114,58 @@ void AudioDevice::LogOutput() const {
 AudioDevice::~AudioDevice() = default;
 
 void AudioDevice::Simulate(float) {
+    const float realSeconds = _engine->time().unscaledDeltaTime();
     TakeOpenedSpeakers();
+    WatchForLoss(realSeconds);
     PushSettings();
-    _output->Advance(_engine->time().unscaledDeltaTime());
+    _output->Advance(realSeconds);
     CollectPlayback();
+    if (_logLevels) LogMeteredSeconds();
 }
 
 void AudioDevice::Render(std::span<float> out, int sampleRate) {
     std::lock_guard lock(_mutex);
-    Mix(_voices, _listener, sampleRate, out);
+    _bus.Mix(_voices, _listener, sampleRate, out);
     if (_muted) std::fill(out.begin(), out.end(), 0.0f);
+}
+
+GroupGains AudioDevice::Gains() const {
+    const auto volume = [this](std::string_view key) {
+        const float v = _engine->prefs().GetFloat(key, 1.0f);
+        return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
+    };
+    const float music = volume(kMusicVolumeKey);
+    const float effects = volume(kEffectsVolumeKey);
+    GroupGains gains = kGroupBalance;
+    for (std::size_t g = 0; g < kGroupCount; ++g) gains[g] *= g == static_cast<std::size_t>(Group::Music) ? music : effects;
+    return gains;
+}
+
+void AudioDevice::LogLevels() {
+    std::lock_guard lock(_mutex);
+    _logLevels = true;
+    _bus.StartMetering();
+}
+
+void AudioDevice::LogMeteredSeconds() {
+    MasterBus::Meters meters;
+    const int rate = _output->sampleRate();
+    {
+        std::lock_guard lock(_mutex);
+        if (_bus.metered().master.samples < static_cast<std::size_t>(rate) * 2) return;
+        meters = _bus.TakeMeters();
+    }
+    const auto figures = [](const Levels& l) {
+        char text[96];
+        std::snprintf(text, sizeof text, "rms %.1f peak %.1f crest %.1f clipped %zu", l.rmsDb(), l.peakDb(), l.crestDb(),
+                      l.clipped);
+        return std::string(text);
+    };
+    std::string line = "Audio levels " + std::to_string(++_levelSeconds) + " s: master " + figures(meters.master);
+    for (std::size_t g = 0; g < kGroupCount; ++g)
+        if (meters.groups[g].samples > 0)
+            line += "; " + std::string(GroupName(static_cast<Group>(g))) + " " + figures(meters.groups[g]);
+    _engine->log().Info(line);
 }
 
 void AudioDevice::SetMuted(bool muted) {
@@ -111,17 +178,16 @@ bool AudioDevice::muted() const {
     return _muted;
 }
 
-void AudioDevice::PlayAt(ClipRef clip, const Vec3& position, float volume) {
+void AudioDevice::PlayAt(ClipRef clip, const VoiceSettings& settings) {
     Voice voice;
     voice.clip = std::move(clip);
-    voice.settings.volume = volume;
-    voice.settings.spatialBlend = 1.0f;
-    voice.settings.position = position;
-    Add(std::move(voice), Track{nullptr, true, volume});
+    voice.settings = settings;
+    voice.settings.loop = false;
+    Add(std::move(voice), Track{nullptr, true, settings.volume, settings.group});
 }
 
-bool AudioDevice::Start(AudioSource& owner, ClipRef clip, bool oneShot, float volume) {
-    const Track track{&owner, oneShot, volume};
+bool AudioDevice::Start(AudioSource& owner, Voice voice, bool oneShot, float volume) {
+    const Track track{&owner, oneShot, volume, voice.settings.group};
     if (!oneShot) {
         // The clip restarts: the voice playing it fades out on its own.
         std::lock_guard lock(_mutex);
@@ -131,8 +197,6 @@ bool AudioDevice::Start(AudioSource& owner, ClipRef clip, bool oneShot, float vo
                 _tracks[i].owner = nullptr;
             }
     }
-    Voice voice;
-    voice.clip = std::move(clip);
     voice.settings = SettingsOf(track);
     return Add(std::move(voice), track);
 }
@@ -175,6 +239,7 @@ VoiceSettings AudioDevice::SettingsOf(const Track& track) const {
     if (track.oneShot) {
         settings.volume *= track.volume;
         settings.loop = false;
+        settings.group = track.group;
     }
     return settings;
 }
@@ -185,8 +250,10 @@ void AudioDevice::PushSettings() {
         const Transform& ears = _listeners.back()->transform();
         pose = {ears.position(), ears.right()};
     }
+    const GroupGains gains = Gains();
     std::lock_guard lock(_mutex);
     _listener = pose;
+    _bus.SetGains(gains, kMasterGain);
     for (std::size_t i = 0; i < _tracks.size(); ++i)
         if (_tracks[i].owner) _voices[i].settings = SettingsOf(_tracks[i]);
 }
@@ -197,7 +264,8 @@ void AudioDevice::CollectPlayback() {
         const Voice& voice = _voices[i];
         const Track& track = _tracks[i];
         if (track.owner && !track.oneShot)
-            track.owner->Heard(voice.ended, static_cast<float>(voice.cursor / voice.clip->sampleRate));
+            track.owner->Heard(voice.ended, static_cast<float>(voice.cursor / (voice.clip ? voice.clip->sampleRate
+                                                                                            : _output->sampleRate())));
         if (voice.ended) {
             _voices.erase(_voices.begin() + static_cast<std::ptrdiff_t>(i));
             _tracks.erase(_tracks.begin() + static_cast<std::ptrdiff_t>(i));

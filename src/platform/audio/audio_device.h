@@ -6,10 +6,18 @@
 // got to; the output mixes those voices on its own thread. A mutex guards the voices; both sides
 // hold it only to copy settings or to mix one buffer.
 //
+// Mixing: every voice plays in a group of the master bus (mixer.h); the group gains are the
+// base balance below times the player's volumes, read from the store every frame ("MusicVolume"
+// for the music, "EffectsVolume" for everything else), so a change is heard at once.
+//
+// A lost sound device (unplugged, taken by another program) is let go: the silent output keeps
+// playback moving and the device is looked for again every two seconds until it comes back.
+//
 // Time: playback runs in real time, like a sound card, so the time scale neither slows nor
 // pauses sounds; a clip lasts its length divided by its pitch. The silent output advances by the
 // frame's real seconds, so headless runs keep the same timing, frame-exact and deterministic.
 #include <cstddef>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -29,6 +37,8 @@ class AudioSource;
 
 namespace platform::audio {
 
+class AudioDevice;
+
 // Where mixed samples go.
 class AudioOutput {
 public:
@@ -37,6 +47,8 @@ public:
     virtual int sampleRate() const = 0;
     // Outputs with a thread of their own begin pulling buffers (once, on the main thread).
     virtual void Start() {}
+    // The device has gone away; main thread.
+    virtual bool lost() const { return false; }
     // Once a frame, on the main thread. Outputs with a clock of their own pull buffers from their
     // thread and ignore it; the silent output mixes this many seconds and drops them.
     virtual void Advance(float realSeconds) = 0;
@@ -47,12 +59,27 @@ enum class OutputChoice {
     Silent,    // headless runs
 };
 
+// Opens the speakers, on any thread; null when none opens, why in `warnings`. `firstTime` is
+// false when the device is looked for again after it was lost (no stand-in driver then).
+using SpeakerOpener =
+    std::function<std::unique_ptr<AudioOutput>(AudioDevice& mix, bool firstTime, std::vector<std::string>& warnings)>;
+
+// The player's volumes, floats 0..1, 1 when absent.
+inline constexpr std::string_view kMusicVolumeKey = "MusicVolume";
+inline constexpr std::string_view kEffectsVolumeKey = "EffectsVolume";
+
 class AudioDevice : public Subsystem {
 public:
     // Voices beyond this are refused: a pile of impacts in one frame must not stall the mix.
     static constexpr std::size_t kMaxVoices = 64;
+    // The balance of the groups and the master, set so that a drive through the city sits near
+    // -16 dBFS RMS with its peaks below the limiter's -1 dBFS (scripts/audio_levels.sh).
+    static constexpr GroupGains kGroupBalance{0.9f, 0.8f, 0.9f, 0.5f, 0.5f};
+    static constexpr float kMasterGain = 1.25f;
+    static constexpr float kRetrySeconds = 2.0f;
 
-    AudioDevice(Engine& engine, OutputChoice choice);
+    // `opener` stands in for SDL's speakers in tests.
+    AudioDevice(Engine& engine, OutputChoice choice, SpeakerOpener opener = {});
     // With OutputChoice::Speakers, starts opening the sound device on a thread of its own (it
     // can take a tenth of a second, which would stall a frame); the first frame after it is
     // open plays through it, the silent output until then. Does nothing otherwise or a second time.
@@ -69,8 +96,14 @@ public:
 
     // Mixes the next buffer; outputs call it, from any thread.
     void Render(std::span<float> out, int sampleRate);
-    // A one-shot at a fixed world position, fully 3D, that plays on across scene changes.
-    void PlayAt(ClipRef clip, const Vec3& position, float volume);
+    // A one-shot with the given settings (a world position, or 2D), not tied to any source, that
+    // plays on across scene changes.
+    void PlayAt(ClipRef clip, const VoiceSettings& settings);
+    // From now on, log the loudness of every second of output, per group and for the master:
+    //   "Audio levels 3 s: master rms -16.1 peak -2.4 crest 13.7 clipped 0; engine rms ... ; ..."
+    void LogLevels();
+    // The player's volumes as stored, each clamped to 0..1 (1 when absent or not a number).
+    GroupGains Gains() const;
     // Silences the output while voices play on (a full-screen ad is up).
     void SetMuted(bool muted);
     bool muted() const;
@@ -84,10 +117,11 @@ private:
         AudioSource* owner = nullptr;  // null for PlayAt, and once a voice is let go
         bool oneShot = false;
         float volume = 1.0f;  // a one-shot's own scale of its source's volume
+        Group group = Group::Effects;  // a one-shot's, which its own sound decides
     };
 
-    // False when every voice is taken.
-    bool Start(AudioSource& owner, ClipRef clip, bool oneShot, float volume);
+    // `voice` carries a clip or a generator; false when every voice is taken.
+    bool Start(AudioSource& owner, Voice voice, bool oneShot, float volume);
     void SetPaused(const AudioSource& owner, bool paused);
     // Fades out every voice of `owner` and lets go of it.
     void Stop(const AudioSource& owner);
@@ -109,10 +143,19 @@ private:
     std::vector<Track> _tracks;  // _tracks[i] plays _voices[i]
     ListenerPose _listener;
     bool _muted = false;
+    MasterBus _bus;
+    bool _logLevels = false;
+    int _levelSeconds = 0;
 
     void LogOutput() const;
     void TakeOpenedSpeakers();
+    void LookForSpeakers(bool firstTime);
+    void WatchForLoss(float realSeconds);
+    void LogMeteredSeconds();
+    SpeakerOpener _opener;
     bool _speakersWanted = false;
+    bool _speakersLost = false;
+    float _retryIn = 0.0f;
     std::unique_ptr<AudioOutput> _output;  // after the voices, so it stops mixing before they go
     struct Opened {
         std::unique_ptr<AudioOutput> output;

@@ -14,6 +14,7 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& type) {
         .Field("spatialBlend", &AudioSource::spatialBlend)
         .Field("minDistance", &AudioSource::minDistance)
         .Field("maxDistance", &AudioSource::maxDistance)
+        .Field("group", &AudioSource::group)
         .Operation("Play", &AudioSource::Play)
         .Operation("Stop", &AudioSource::Stop);
 }
@@ -37,9 +38,15 @@ void AudioSource::Play() {
     }
     // A source may exist only for its one-shots.
     if (clip.empty()) return;
-    audio::ClipRef sound = device->clips().Get(clip);
-    if (!sound) return;
-    _state = device->Start(*this, std::move(sound), false, 1.0f) ? State::Playing : State::Stopped;
+    audio::Voice voice;
+    std::string error;
+    voice.generator = audio::MakeLiveSound(clip, error);
+    if (!error.empty()) {
+        engine().log().Warning("Audio clip '" + clip + "': " + error);
+        return;
+    }
+    if (!voice.generator && !(voice.clip = device->clips().Get(clip))) return;
+    _state = device->Start(*this, std::move(voice), false, 1.0f) ? State::Playing : State::Stopped;
     _time = 0.0f;
 }
 
@@ -57,13 +64,26 @@ void AudioSource::Pause() {
 void AudioSource::PlayOneShot(const std::string& clipName, float volumeScale) {
     audio::AudioDevice* device = Device();
     if (!device) return;
-    if (audio::ClipRef sound = device->clips().Get(clipName)) device->Start(*this, std::move(sound), true, volumeScale);
+    audio::Voice voice;
+    if ((voice.clip = device->clips().Get(clipName))) {
+        voice.settings.group = GroupFor(clipName);
+        device->Start(*this, std::move(voice), true, volumeScale);
+    }
 }
 
 void AudioSource::PlayClipAtPoint(Engine& engine, const std::string& clipName, const Vec3& position, float volume) {
     auto* device = engine.subsystem<audio::AudioDevice>();
     if (!device) return;
-    if (audio::ClipRef sound = device->clips().Get(clipName)) device->PlayAt(std::move(sound), position, volume);
+    if (audio::ClipRef sound = device->clips().Get(clipName))
+        device->PlayAt(std::move(sound), {.volume = volume, .spatialBlend = 1.0f, .position = position,
+                                          .group = audio::GroupOfSound(clipName)});
+}
+
+void AudioSource::PlayClip2D(Engine& engine, const std::string& clipName, float volume) {
+    auto* device = engine.subsystem<audio::AudioDevice>();
+    if (!device) return;
+    if (audio::ClipRef sound = device->clips().Get(clipName))
+        device->PlayAt(std::move(sound), {.volume = volume, .group = audio::GroupOfSound(clipName)});
 }
 
 void AudioSource::OnEnable() {
@@ -72,8 +92,12 @@ void AudioSource::OnEnable() {
 
 void AudioSource::OnDisable() { Stop(); }
 
+audio::Group AudioSource::GroupFor(std::string_view sound) const {
+    return group == SoundGroup::Auto ? audio::GroupOfSound(sound) : static_cast<audio::Group>(static_cast<int>(group) - 1);
+}
+
 audio::VoiceSettings AudioSource::Settings() const {
-    return {volume, pitch, spatialBlend, minDistance, maxDistance, transform().position(), loop};
+    return {volume, pitch, spatialBlend, minDistance, maxDistance, transform().position(), loop, GroupFor(clip), revs, load};
 }
 
 void AudioSource::Heard(bool ended, float seconds) {

@@ -1,19 +1,31 @@
 #pragma once
 // AudioSource and AudioListener, the components scenes put sound with.
 //
-//   {"type": "AudioSource", "clip": "synth:engine", "loop": true, "spatialBlend": 1,
-//    "minDistance": 2, "maxDistance": 80}
+//   {"type": "AudioSource", "clip": "synth:ambience", "loop": true, "spatialBlend": 1,
+//    "minDistance": 2, "maxDistance": 80, "group": "Ambience"}
 //   {"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}, {"type": "AudioListener"}]}
 //
 // Sources play through the engine's AudioDevice; without one they stay silent and never play.
 // Settings (volume, pitch, position...) changed while playing are heard from the next frame on,
 // ramped so that they do not click.
+#include <array>
 #include <string>
 
 #include "platform/audio/mixer.h"
 #include "platform/runtime/registry.h"
 
 namespace platform {
+
+// The mixer group a source plays in; Auto takes the one its sound belongs to (GroupOfSound).
+enum class SoundGroup { Auto, Engine, Effects, Ambience, Music, UI };
+
+template <>
+struct EnumNames<SoundGroup> {
+    static constexpr std::array values{
+        std::pair{std::string_view{"Auto"}, SoundGroup::Auto},         std::pair{std::string_view{"Engine"}, SoundGroup::Engine},
+        std::pair{std::string_view{"Effects"}, SoundGroup::Effects},   std::pair{std::string_view{"Ambience"}, SoundGroup::Ambience},
+        std::pair{std::string_view{"Music"}, SoundGroup::Music},       std::pair{std::string_view{"UI"}, SoundGroup::UI}};
+};
 
 namespace audio {
 class AudioDevice;
@@ -32,6 +44,10 @@ public:
     float spatialBlend = 0.0f;  // 0: 2D, 1: 3D
     float minDistance = 1.0f;
     float maxDistance = 500.0f;
+    SoundGroup group = SoundGroup::Auto;
+    // What a live sound (the engine) is made from: revolutions a minute and load 0..1.
+    float revs = 800.0f;
+    float load = 0.0f;
 
     // Starts the clip from the beginning, or resumes it when paused.
     void Play();
@@ -49,6 +65,8 @@ public:
     // A one-shot at a fixed point in the world, fully 3D, not tied to any object.
     static void PlayClipAtPoint(Engine& engine, const std::string& clipName, const Vec3& position,
                                 float volume = 1.0f);
+    // A one-shot heard the same wherever the listener is (a button's click), not tied to any object.
+    static void PlayClip2D(Engine& engine, const std::string& clipName, float volume = 1.0f);
 
     void OnEnable() override;
     void OnDisable() override;
@@ -59,6 +77,7 @@ private:
 
     audio::AudioDevice* Device() const;
     audio::VoiceSettings Settings() const;
+    audio::Group GroupFor(std::string_view sound) const;
     // What the device heard of the clip this frame.
     void Heard(bool ended, float seconds);
 

@@ -1,6 +1,10 @@
 #pragma once
-// The mixer: a plain function from voices and a listener to stereo samples, so it is
-// tested without any device. Outputs call it for each buffer they need.
+// The mixer: from voices and a listener to stereo samples, with no device, so it is tested
+// alone. Outputs call it for each buffer they need.
+//
+// Mix is the plain sum of the voices. The MasterBus mixes each group (engine, effects,
+// ambience, music, UI) on its own, scales it by its gain, and sends the sum through a master
+// gain and the limiter (limiter.h), so nothing leaves above -1 dBFS however many sounds pile up.
 //
 // Levels: a 3D voice keeps full level within minDistance, then loses 6 dB per doubling of
 // distance (level = minDistance / distance, the usual "logarithmic" rolloff) down to
@@ -9,14 +13,26 @@
 //
 // Clicks: whatever changes between buffers (volume, pitch, distance, pan, pausing, stopping)
 // is ramped linearly across the next buffer, never applied in one step.
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "platform/audio/clip.h"
+#include "platform/audio/levels.h"
+#include "platform/audio/limiter.h"
 #include "platform/runtime/math.h"
 
 namespace platform::audio {
 
 inline constexpr float kMaxPitch = 8.0f;
+
+enum class Group : std::uint8_t { Engine, Effects, Ambience, Music, Ui };
+inline constexpr std::size_t kGroupCount = 5;
+// "engine", "effects", "ambience", "music", "ui"
+std::string_view GroupName(Group group);
 
 struct ListenerPose {
     Vec3 position{0.0f};
@@ -32,10 +48,25 @@ struct VoiceSettings {
     float maxDistance = 500.0f;
     Vec3 position{0.0f};
     bool loop = false;
+    Group group = Group::Effects;
+    // What a generated voice is made from (the engine: revolutions a minute and load 0..1).
+    float revs = 0.0f;
+    float load = 0.0f;
+};
+
+// A sound made while it plays, from its voice's settings rather than read from a clip.
+// Called on the mixing thread only.
+class Generator {
+public:
+    virtual ~Generator() = default;
+    // Overwrites `mono` with the next samples at `sampleRate`; settings change between calls,
+    // and the generator glides to them so that nothing steps.
+    virtual void Generate(std::span<float> mono, int sampleRate, const VoiceSettings& settings) = 0;
 };
 
 struct Voice {
     ClipRef clip;
+    std::shared_ptr<Generator> generator;  // in place of a clip; plays until stopped
     VoiceSettings settings;
     bool paused = false;    // fades out over a buffer, then holds its place
     bool stopping = false;  // fades out over a buffer, then ends
@@ -52,8 +83,40 @@ struct Voice {
 // The left and right gains of a voice as the listener hears it.
 Vec2 StereoGains(const VoiceSettings& settings, const ListenerPose& listener);
 
-// Overwrites `out` (interleaved left, right, at `sampleRate`) with the sum of the voices,
-// clamped to -1..1, and advances them; a voice that reaches its end is marked ended.
+// Overwrites `out` (interleaved left, right, at `sampleRate`) with the plain sum of the voices
+// and advances them; a voice that reaches its end is marked ended.
 void Mix(std::span<Voice> voices, const ListenerPose& listener, int sampleRate, std::span<float> out);
+
+using GroupGains = std::array<float, kGroupCount>;
+
+class MasterBus {
+public:
+    // Gains of the groups and of the master, heard from the next buffer on, ramped across it.
+    void SetGains(const GroupGains& groups, float master);
+    // Overwrites `out` like Mix, through the groups, the master gain and the limiter.
+    void Mix(std::span<Voice> voices, const ListenerPose& listener, int sampleRate, std::span<float> out);
+
+    // Keeps Levels of every group (after its gain) and of the master output from now on.
+    void StartMetering() { _metering = true; }
+    struct Meters {
+        std::array<Levels, kGroupCount> groups;
+        Levels master;
+    };
+    // What was metered since the last take.
+    const Meters& metered() const { return _meters; }
+    Meters TakeMeters();
+    const Limiter& limiter() const { return _limiter; }
+
+private:
+    GroupGains _groupTarget{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    GroupGains _groupGain{1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float _masterTarget = 1.0f;
+    float _masterGain = 1.0f;
+    std::array<std::vector<float>, kGroupCount> _stems;
+    std::vector<float> _scratch;
+    Limiter _limiter;
+    bool _metering = false;
+    Meters _meters;
+};
 
 }  // namespace platform::audio

@@ -56,6 +56,8 @@ public:
     std::string_view name() const override { return _name; }
     int sampleRate() const override { return _rate; }
     void Start() override { SDL_PauseAudioDevice(_id, 0); }
+    // A removed device is stopped for good (SDL_AUDIODEVICEREMOVED is sent as it happens).
+    bool lost() const override { return SDL_GetAudioDeviceStatus(_id) == SDL_AUDIO_STOPPED; }
     void Advance(float) override {}  // SDL's thread pulls buffers on the card's clock
 
 private:
@@ -74,9 +76,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioOutput> OpenSdlOutput(AudioDevice& mix, std::vector<std::string>& warnings) {
+std::unique_ptr<AudioOutput> OpenSdlOutput(AudioDevice& mix, bool firstTime, std::vector<std::string>& warnings) {
     auto output = std::make_unique<SdlOutput>(mix, nullptr);
     if (output->opened()) return output;
+    if (!firstTime) return nullptr;
     warnings.push_back(std::string("Audio: no sound device (") + SDL_GetError() + "); using SDL's dummy driver");
     output.reset();  // SDL's audio must stop before it restarts on another driver
     output = std::make_unique<SdlOutput>(mix, "dummy");

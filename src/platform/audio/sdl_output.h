@@ -8,9 +8,10 @@
 
 namespace platform::audio {
 
-// SDL's own choice of driver, else its dummy driver (which consumes samples in real time on a
-// machine without a sound card); null when neither opens. Why a driver failed goes to
-// `warnings`. Safe on any thread; the output pulls nothing until its Start.
-std::unique_ptr<AudioOutput> OpenSdlOutput(AudioDevice& mix, std::vector<std::string>& warnings);
+// SDL's own choice of driver, else (the first time) its dummy driver, which consumes samples in
+// real time on a machine without a sound card; null when none opens. Why a driver failed goes
+// to `warnings`. Safe on any thread; the output pulls nothing until its Start. The output is
+// lost when SDL reports its device gone (unplugged or taken away).
+std::unique_ptr<AudioOutput> OpenSdlOutput(AudioDevice& mix, bool firstTime, std::vector<std::string>& warnings);
 
 }  // namespace platform::audio

@@ -5,40 +5,13 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/audio/music.h"
+#include "platform/audio/synth_parts.h"
+
 namespace platform::audio {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr float kTwoPiF = static_cast<float>(kTwoPi);
-
-// xorshift32: cheap, and the same numbers on every machine.
-class Noise {
-public:
-    explicit Noise(std::uint32_t seed) : _state(seed != 0 ? seed : 0x9E3779B9u) {}
-    float Next() {  // -1..1
-        _state ^= _state << 13;
-        _state ^= _state >> 17;
-        _state ^= _state << 5;
-        return static_cast<float>(_state) / 2147483648.0f - 1.0f;
-    }
-
-private:
-    std::uint32_t _state;
-};
-
-class LowPass {
-public:
-    LowPass(float cutoff, int sampleRate)
-        : _a(1.0f - std::exp(-kTwoPiF * cutoff / static_cast<float>(sampleRate))) {}
-    float operator()(float x) {
-        _y += _a * (x - _y);
-        return _y;
-    }
-
-private:
-    float _a;
-    float _y = 0.0f;
-};
+using namespace synth;
 
 std::size_t FramesFor(const SynthRecipe& r) {
     const double frames = std::round(std::max(0.0f, r.seconds) * static_cast<double>(r.sampleRate));
@@ -72,40 +45,6 @@ void FadeEnds(AudioClip& clip, float inSeconds, float outSeconds) {
         if (n - 1 - i < out) gain = std::min(gain, static_cast<float>(n - 1 - i) / static_cast<float>(out));
         for (std::size_t c = 0; c < channels; ++c) clip.samples[i * channels + c] *= gain;
     }
-}
-
-// Every sound leaves the synth at a known peak, so volumes in scene data mean the same for all.
-void Normalize(AudioClip& clip, float peak) {
-    float loudest = 0.0f;
-    for (float s : clip.samples) loudest = std::max(loudest, std::abs(s));
-    if (loudest > 0.0f)
-        for (float& s : clip.samples) s *= peak / loudest;
-}
-
-AudioClip EngineHum(const SynthRecipe& r) {
-    const std::size_t n = FramesFor(r);
-    // Whole cycles of the fundamental, an even count for the half-order wobble, so the loop has
-    // no seam. Phases come from integer turns: the last sample leads exactly into the first.
-    const double wanted = r.frequency * static_cast<double>(n) / r.sampleRate;
-    const auto cycles = static_cast<std::uint64_t>(std::max(2.0, 2.0 * std::round(wanted / 2.0)));
-    Noise noise(r.seed);
-    std::array<double, 10> phase{};
-    for (double& p : phase) p = noise.Next() * kTwoPi / 2.0;
-    const auto at = [n](std::uint64_t turns, std::size_t i) {
-        return kTwoPi * static_cast<double>(turns * i % n) / static_cast<double>(n);
-    };
-    AudioClip clip = Mono(r, [&](std::size_t i, float) {
-        double x = 0.0;
-        for (std::uint64_t k = 1; k <= phase.size(); ++k) {
-            // Even orders carry the firing pulses of a four-cylinder: they dominate.
-            const double amplitude = (k % 2 == 0 ? 1.6 : 1.0) / static_cast<double>(k);
-            x += amplitude * std::sin(at(k * cycles, i) + phase[k - 1]);
-        }
-        const double wobble = 1.0 + 0.25 * std::sin(at(cycles / 2, i) + phase[0]);
-        return static_cast<float>(std::tanh(1.4 * x * wobble));  // a little grit
-    });
-    Normalize(clip, 0.8f);
-    return clip;
 }
 
 AudioClip Impact(const SynthRecipe& r) {
@@ -193,22 +132,45 @@ AudioClip Beep(const SynthRecipe& r) {
     return clip;
 }
 
+AudioClip Purchase(const SynthRecipe& r) {
+    // A quick rising major arpeggio with a shimmer on top: something was gained.
+    constexpr std::array kSteps{1.0f, 1.25f, 1.5f, 2.0f};
+    Noise noise(r.seed);
+    LowPass dull(6000.0f, r.sampleRate);
+    AudioClip clip = Mono(r, [&](std::size_t, float t) {
+        float x = 0.0f;
+        for (std::size_t i = 0; i < kSteps.size(); ++i)
+            x += Bell(t - 0.06f * static_cast<float>(i), r.frequency * kSteps[i], i + 1 == kSteps.size() ? 0.25f : 0.07f);
+        const float white = noise.Next();
+        const float shimmer = (white - dull(white)) * std::exp(-std::max(0.0f, t - 0.18f) / 0.08f) *
+                              std::min(1.0f, std::max(0.0f, t - 0.16f) / 0.01f);
+        return x + 0.4f * shimmer;
+    });
+    FadeEnds(clip, 0.0f, 0.05f);
+    Normalize(clip, 0.7f);
+    return clip;
+}
+
 constexpr std::array kNames{
-    std::pair{std::string_view{"engine"}, Synth::Engine}, std::pair{std::string_view{"impact"}, Synth::Impact},
-    std::pair{std::string_view{"coin"}, Synth::Coin},     std::pair{std::string_view{"ambience"}, Synth::Ambience},
-    std::pair{std::string_view{"click"}, Synth::Click},   std::pair{std::string_view{"beep"}, Synth::Beep},
+    std::pair{std::string_view{"impact"}, Synth::Impact},     std::pair{std::string_view{"coin"}, Synth::Coin},
+    std::pair{std::string_view{"ambience"}, Synth::Ambience}, std::pair{std::string_view{"click"}, Synth::Click},
+    std::pair{std::string_view{"beep"}, Synth::Beep},         std::pair{std::string_view{"purchase"}, Synth::Purchase},
+    std::pair{std::string_view{"music-garage"}, Synth::GarageMusic},
+    std::pair{std::string_view{"music-drive"}, Synth::DriveMusic},
 };
 
 }  // namespace
 
 SynthRecipe DefaultRecipe(Synth kind) {
     switch (kind) {
-        case Synth::Engine: return {kind, 1.0f, 55.0f};
         case Synth::Impact: return {kind, 0.4f, 55.0f};
         case Synth::Coin: return {kind, 0.45f, 988.0f};
         case Synth::Ambience: return {kind, 6.0f, 350.0f};
         case Synth::Click: return {kind, 0.03f, 2000.0f};
         case Synth::Beep: return {kind, 0.2f, 880.0f};
+        case Synth::Purchase: return {kind, 0.6f, 784.0f};
+        case Synth::GarageMusic: return {kind, 9.6f, 100.0f};
+        case Synth::DriveMusic: return {kind, 16.0f, 90.0f};
     }
     return {};
 }
@@ -221,12 +183,14 @@ std::optional<Synth> SynthNamed(std::string_view name) {
 
 AudioClip Synthesize(const SynthRecipe& recipe) {
     switch (recipe.kind) {
-        case Synth::Engine: return EngineHum(recipe);
         case Synth::Impact: return Impact(recipe);
         case Synth::Coin: return Coin(recipe);
         case Synth::Ambience: return Ambience(recipe);
         case Synth::Click: return Click(recipe);
         case Synth::Beep: return Beep(recipe);
+        case Synth::Purchase: return Purchase(recipe);
+        case Synth::GarageMusic: return Music(recipe, MusicStyle::Garage);
+        case Synth::DriveMusic: return Music(recipe, MusicStyle::Drive);
     }
     return {};
 }

@@ -33,6 +33,8 @@ std::string WarningFor(const std::string& value, const std::filesystem::path& as
         // A library of its own: one warns only the first time a name fails.
         std::ostringstream said;
         Log log(said);
+        if (audio::MakeLiveSound(value, error)) return {};
+        if (!error.empty()) return "Audio clip '" + value + "': " + error;
         if (!audio::ClipLibrary(assets, log).Get(value)) {
             const std::string line = said.str().substr(0, said.str().find('\n'));
             return line.substr(line.find("] ") == std::string::npos ? 0 : line.find("] ") + 2);

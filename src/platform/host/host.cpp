@@ -139,8 +139,9 @@ bool Host::Boot() {
         }
         engine.AddSubsystem(std::make_unique<InputScript>(std::move(*script)));
     }
-    engine.AddSubsystem(std::make_unique<audio::AudioDevice>(
-        engine, _options.headless ? audio::OutputChoice::Silent : audio::OutputChoice::Speakers));
+    auto& sound = static_cast<audio::AudioDevice&>(engine.AddSubsystem(std::make_unique<audio::AudioDevice>(
+        engine, _options.headless ? audio::OutputChoice::Silent : audio::OutputChoice::Speakers)));
+    if (_options.audioLevels) sound.LogLevels();
     const RenderSystem* display = engine.subsystem<RenderSystem>();
     engine.AddSubsystem(std::make_unique<Input>(engine, display->windowSize()));
     engine.AddSubsystem(std::make_unique<PhysicsSystem>());

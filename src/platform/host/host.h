@@ -48,6 +48,7 @@ struct HostOptions {
     std::vector<std::pair<double, std::filesystem::path>> screenshots;  // game time, PNG file
     bool stats = false;  // frame CPU time, draw calls and triangles, printed at exit
     bool memory = false;  // where the process's memory goes, printed at exit
+    bool audioLevels = false;  // the loudness of every second of output, logged
     // The ad network: "house" or "scripted:FILE"; its settings file (empty: assets/ads/settings.json).
     std::string adNetwork = "house";
     std::filesystem::path adSettings;

@@ -1,5 +1,6 @@
 #include "platform/ui/ui.h"
 
+#include "platform/audio/audio_source.h"
 #include "platform/render/components.h"
 #include "platform/runtime/engine.h"
 
@@ -38,13 +39,15 @@ bool GroupsAllowInput(const GameObject& object) {
 }
 
 void Button::Reflect(TypeBuilder<Button>& type) {
-    type.Field("interactable", &Button::interactable).Field("onClick", &Button::onClick);
+    type.Field("interactable", &Button::interactable).Field("onClick", &Button::onClick).Field("clickSound", &Button::clickSound);
 }
 
 bool Button::IsInteractable() const { return interactable && GroupsAllowInput(gameObject()); }
 
 bool Button::Press() {
     if (!isActiveAndEnabled() || !IsInteractable()) return false;
+    // Before the click acts: the sound plays on if the click changes the scene.
+    if (!clickSound.empty()) AudioSource::PlayClip2D(engine(), clickSound);
     onClick.Invoke();
     // Listeners may add listeners; those run from the next press.
     const std::size_t n = _listeners.size();

@@ -76,6 +76,7 @@ public:
 
     bool interactable = true;
     WiredEvent onClick;  // bound in scene data; runs before listeners added by code
+    std::string clickSound = "synth:click";  // heard at each press, in the UI group; "" for none
 
     bool IsInteractable() const;
     void AddListener(std::function<void()> listener) { _listeners.push_back(std::move(listener)); }

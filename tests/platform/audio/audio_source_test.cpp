@@ -30,7 +30,7 @@ AudioDevice& SilentDevice(test::HeadlessGame& game) {
     return dynamic_cast<AudioDevice&>(device);
 }
 
-// The fixture scene: a camera with the listener at the origin, and an engine hum looping 5 m ahead.
+// The fixture scene: a camera with the listener at the origin, and a tone looping 5 m ahead.
 struct AudioGame {
     test::HeadlessGame game{{.assets = test::FixturesDir() / "audio", .scene = "Audio"}};
     AudioDevice& device = SilentDevice(game);
@@ -51,11 +51,11 @@ struct AudioGame {
         return frames;
     }
 
-    // The peak the listener hears now, once the settings of the last frame have ramped in.
+    // The peak the listener hears now, once the settings of the last frame have ramped in (and
+    // come through the limiter's millisecond of delay).
     float Loudness() {
         std::vector<float> out(1024);
-        device.Render(out, 48000);
-        device.Render(out, 48000);
+        for (int i = 0; i < 3; ++i) device.Render(out, 48000);
         float peak = 0.0f;
         for (float s : out) peak = std::max(peak, std::abs(s));
         return peak;
@@ -97,13 +97,13 @@ TEST(AudioSource, AClipLastsItsLengthInRealTimeOverItsPitch) {
         float timeScale;
         double seconds;
     };
-    // synth:engine is 1 s long; the time scale does not touch sound.
+    // The clip is 1 s long; the time scale does not touch sound.
     const Case cases[] = {
         {1.0f, 1.0f, 1.0}, {2.0f, 1.0f, 0.5}, {0.5f, 1.0f, 2.0}, {1.0f, 0.0f, 1.0}, {1.0f, 3.0f, 1.0}};
     AudioGame g;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << ", time scale " << c.timeScale);
-        AudioSource& source = g.Source("synth:engine");
+        AudioSource& source = g.Source("synth:impact seconds=1");
         source.pitch = c.pitch;
         g.game.engine().time().SetTimeScale(c.timeScale);
         source.Play();
@@ -115,7 +115,7 @@ TEST(AudioSource, AClipLastsItsLengthInRealTimeOverItsPitch) {
 
 TEST(AudioSource, PauseHoldsThePlaceAndPlayResumes) {
     AudioGame g;
-    AudioSource& source = g.Source("synth:engine");
+    AudioSource& source = g.Source("synth:impact seconds=1");
     source.Play();
     g.game.RunFrames(30);
     source.Pause();
@@ -140,14 +140,14 @@ TEST(AudioSource, OneShotsEndWithTheirSourcePointSoundsPlayOn) {
     source.PlayOneShot("synth:coin");
     EXPECT_FALSE(source.isPlaying()) << "a one-shot is not the source's clip";
     g.game.RunFrames(1);
-    EXPECT_GT(g.Loudness(), 0.05f);
+    EXPECT_GT(g.Loudness(), 0.02f);
     g.game.engine().Destroy(source.gameObject());
     g.game.RunFrames(1);
     EXPECT_EQ(g.Loudness(), 0.0f) << "the one-shot goes with its source";
 
     AudioSource::PlayClipAtPoint(g.game.engine(), "synth:coin", {0.0f, 0.0f, 3.0f});
     g.game.RunFrames(1);
-    EXPECT_GT(g.Loudness(), 0.05f);
+    EXPECT_GT(g.Loudness(), 0.02f);
     g.game.RunSeconds(0.5);
     EXPECT_EQ(g.Loudness(), 0.0f) << "over after its 0.45 s";
 
@@ -183,7 +183,7 @@ TEST(AudioDevice, OpensTheSpeakersOnItsOwnThreadOrFallsBackToSDLsDummyDriver) {
     AudioGame g;
     AudioDevice speakers(g.game.engine(), OutputChoice::Speakers);
     // Frames go on with the silent output while the device opens; the switch is logged between frames.
-    speakers.PlayAt(speakers.clips().Get("synth:beep"), Vec3{0.0f}, 0.0f);
+    speakers.PlayAt(speakers.clips().Get("synth:beep"), {.volume = 0.0f});
     speakers.OpenSpeakers();
     EXPECT_EQ(speakers.outputName(), "silent");
     for (int i = 0; i < 1000 && speakers.openingSpeakers(); ++i) {

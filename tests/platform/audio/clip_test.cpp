@@ -174,7 +174,7 @@ float Rms(const AudioClip& clip) {
 }
 
 TEST(Synth, EverySoundHasItsLengthAndIsAudibleAndRepeatable) {
-    for (Synth kind : {Synth::Engine, Synth::Impact, Synth::Coin, Synth::Ambience, Synth::Click, Synth::Beep}) {
+    for (Synth kind : {Synth::Impact, Synth::Coin, Synth::Ambience, Synth::Click, Synth::Beep, Synth::Purchase}) {
         SCOPED_TRACE(static_cast<int>(kind));
         SynthRecipe recipe = DefaultRecipe(kind);
         recipe.seconds = 0.25f;
@@ -190,8 +190,26 @@ TEST(Synth, EverySoundHasItsLengthAndIsAudibleAndRepeatable) {
     }
 }
 
+TEST(Synth, MusicIsWholeBarsOfStereoAtItsTempo) {
+    for (Synth kind : {Synth::GarageMusic, Synth::DriveMusic}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const SynthRecipe recipe = DefaultRecipe(kind);
+        const AudioClip clip = Synthesize(recipe);
+        const double bar = 4.0 * 60.0 / recipe.frequency;
+        EXPECT_EQ(clip.channels, 2);
+        EXPECT_NEAR(std::fmod(clip.length() + bar / 2.0, bar), bar / 2.0, 1e-3) << "whole bars";
+        EXPECT_GT(Rms(clip), 0.03f);
+        std::vector<float> left, right;
+        for (std::size_t i = 0; i < clip.frames(); ++i) {
+            left.push_back(clip.samples[i * 2]);
+            right.push_back(clip.samples[i * 2 + 1]);
+        }
+        EXPECT_NE(left, right) << "panned, not mono twice";
+    }
+}
+
 TEST(Synth, LoopingSoundsJoinWithoutASeam) {
-    for (Synth kind : {Synth::Engine, Synth::Ambience}) {
+    for (Synth kind : {Synth::Ambience, Synth::GarageMusic, Synth::DriveMusic}) {
         SCOPED_TRACE(static_cast<int>(kind));
         const AudioClip clip = Synthesize(DefaultRecipe(kind));
         const auto channels = static_cast<std::size_t>(clip.channels);
@@ -212,15 +230,15 @@ TEST(ClipLibrary, ResolvesSynthNamesOnceAndRefusesWhatIsNotASound) {
     std::ostringstream logText;
     Log log(logText);
     ClipLibrary library(assets.path(), log);
-    for (const char* name :
-         {"synth:engine", "synth:impact", "synth:coin", "synth:ambience", "synth:click", "synth:beep"}) {
+    for (const char* name : {"synth:impact", "synth:coin", "synth:ambience", "synth:click", "synth:beep",
+                             "synth:purchase", "synth:music-garage", "synth:music-drive"}) {
         const ClipRef clip = library.Get(name);
         ASSERT_TRUE(clip) << name;
         EXPECT_EQ(library.Get(name), clip) << "built once, then shared";
     }
     EXPECT_EQ(logText.str(), "");
 
-    for (const char* name : {"synth:siren", "secret.wav", "sounds/../secret.wav", "/etc/secret.wav", "sounds/x.mp3",
+    for (const char* name : {"synth:siren", "synth:engine", "secret.wav", "sounds/../secret.wav", "/etc/secret.wav", "sounds/x.mp3",
                              "sounds\\..\\secret.wav", "sounds/missing.wav", ""}) {
         SCOPED_TRACE(name);
         logText.str("");
@@ -230,6 +248,28 @@ TEST(ClipLibrary, ResolvesSynthNamesOnceAndRefusesWhatIsNotASound) {
         EXPECT_FALSE(library.Get(name));
         EXPECT_EQ(logText.str(), "") << "warned once";
     }
+}
+
+TEST(ClipLibrary, TheEngineIsALiveSoundAndEverySoundHasItsGroup) {
+    std::string error;
+    EXPECT_TRUE(MakeLiveSound("synth:engine", error));
+    EXPECT_TRUE(MakeLiveSound("synth:engine cylinders=6 seed=4", error));
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(MakeLiveSound("synth:impact", error));
+    EXPECT_FALSE(MakeLiveSound("sounds/engine.wav", error));
+    EXPECT_EQ(error, "") << "not live sounds, and nothing wrong with them";
+    EXPECT_FALSE(MakeLiveSound("synth:engine cylinders=0", error));
+    EXPECT_THAT(error, HasSubstr("bad setting 'cylinders=0'"));
+
+    struct Case {
+        const char* name;
+        Group group;
+    };
+    for (const Case& c : {Case{"synth:engine cylinders=8", Group::Engine}, Case{"synth:ambience", Group::Ambience},
+                          Case{"synth:music-garage", Group::Music}, Case{"synth:click", Group::Ui},
+                          Case{"synth:purchase", Group::Ui}, Case{"synth:impact seed=2", Group::Effects},
+                          Case{"sounds/horn.wav", Group::Effects}})
+        EXPECT_EQ(GroupOfSound(c.name), c.group) << c.name;
 }
 
 TEST(ClipLibrary, SynthNamesMaySetTheRecipe) {

@@ -87,14 +87,17 @@ TEST(EngineSound, FollowsTheCarAndStopsWhenDisabledOrSilent) {
     auto& sound = *game.Get<EngineSound>("/TestCar");
     EXPECT_TRUE(source.isPlaying());
     EXPECT_TRUE(source.loop);
-    EXPECT_NEAR(source.pitch, sound.idlePitch, 0.01f);
+    EXPECT_NEAR(source.revs, sound.idleRpm, 1.0f);
     EXPECT_NEAR(source.volume, sound.idleVolume, 0.01f);
 
     Drive(game, 3.0f, 1.0f);
-    EXPECT_NEAR(source.pitch, sound.ToneFor(0.6f, 1.0f).pitch, 0.1f) << "about 30 of 50 km/h";
-    EXPECT_EQ(source.volume, sound.fullVolume);
-    Drive(game, 0.1f, 0.0f);
-    EXPECT_LT(source.volume, sound.fullVolume) << "off the throttle it quietens";
+    EXPECT_GT(sound.state().gear, 1) << "about 30 of 50 km/h";
+    EXPECT_GT(source.revs, 2000.0f);
+    EXPECT_NEAR(source.load, 1.0f, 0.05f);
+    const float pulling = source.volume;
+    Drive(game, 0.3f, 0.0f);
+    EXPECT_LT(source.load, 0.05f) << "let go";
+    EXPECT_LT(source.volume, pulling) << "off the throttle it quietens";
 
     sound.SetEnabled(false);
     EXPECT_FALSE(source.isPlaying());
@@ -104,6 +107,37 @@ TEST(EngineSound, FollowsTheCarAndStopsWhenDisabledOrSilent) {
     sound.silent = true;  // a garage car
     game.RunFrames(1);
     EXPECT_FALSE(source.isPlaying());
+}
+
+TEST(EngineSound, TheRevsClimbThroughTheGearsAndDropAtEachChange) {
+    EngineSound sound;  // four gears, changing up at 5200 rpm at full throttle
+    EngineSound::State state;
+    std::vector<float> dropsAt;
+    float last = 0.0f;
+    int gear = 1;
+    // Full throttle from standing to the top speed in 10 s, at 60 frames a second.
+    for (int frame = 0; frame <= 600; ++frame) {
+        state = sound.Step(state, static_cast<float>(frame) / 600.0f, 1.0f, 1.0f / 60.0f);
+        if (state.gear != gear) {
+            EXPECT_EQ(state.gear, gear + 1);
+            gear = state.gear;
+            dropsAt.push_back(last);
+        }
+        if (frame == 0) {
+            EXPECT_GT(state.rpm, sound.idleRpm + 1000.0f) << "the throttle raises the revs standing";
+        }
+        EXPECT_LE(state.rpm, sound.shiftRpm * 1.15f);
+        last = state.rpm;
+    }
+    EXPECT_EQ(gear, 4);
+    ASSERT_EQ(dropsAt.size(), 3u);
+    for (const float before : dropsAt) EXPECT_GT(before, sound.shiftRpm * 0.85f) << "changed up near the shift point";
+    // Let go at the top: the load goes at once, the revs follow the speed down, gears step down.
+    for (int frame = 0; frame < 660; ++frame)
+        state = sound.Step(state, std::max(0.0f, 1.0f - static_cast<float>(frame) / 600.0f), 0.0f, 1.0f / 60.0f);
+    EXPECT_LT(state.load, 0.01f);
+    EXPECT_EQ(state.gear, 1);
+    EXPECT_NEAR(state.rpm, sound.idleRpm, 50.0f);
 }
 
 TEST(TemplateSettings, SwitchesStoreThreeForOnAndZeroForOff) {
