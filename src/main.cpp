@@ -171,8 +171,14 @@ int main(int argc, char** argv) {
         char c1 = 0, c2 = 0, c3 = 0;
         std::istringstream in(safeArea);
         if (!(in >> s.left >> c1 >> s.top >> c2 >> s.right >> c3 >> s.bottom) || c1 != ',' || c2 != ',' || c3 != ',' ||
-            !in.eof() || s.left < 0 || s.top < 0 || s.right < 0 || s.bottom < 0) {
+            !in.eof() || !(s.left >= 0 && s.top >= 0 && s.right >= 0 && s.bottom >= 0)) {
             std::cerr << "--safe-area: expected L,T,R,B in pixels such as 88,0,0,0, not '" << safeArea << "'\n";
+            return 2;
+        }
+        // Insets that meet leave no window to draw in.
+        if (!(s.left + s.right < static_cast<float>(options.windowWidth) && s.top + s.bottom < static_cast<float>(options.windowHeight))) {
+            std::cerr << "--safe-area: the insets " << safeArea << " leave nothing of the " << options.windowWidth << "x"
+                      << options.windowHeight << " window\n";
             return 2;
         }
     }

@@ -60,6 +60,12 @@ void GhostCar::Begin(VehicleController& car) {
     _storedSeconds = static_cast<float>(record->seconds);
     std::string why;
     _ghost = GhostPath::Decode(record->path, _run.level, why);
+    // A record keeps its time beside its path: a time the path does not take (a forged 1e-9 s)
+    // would stand as the best for ever.
+    if (_ghost && !(std::fabs(record->seconds - _ghost->duration()) <= 2.0 / _ghost->rate)) {
+        why = "its time, " + std::to_string(record->seconds) + " s, is not its path's, " + std::to_string(_ghost->duration()) + " s";
+        _ghost.reset();
+    }
     if (!_ghost) {
         engine().log().Warning("Ghost of level " + std::to_string(_run.level + 1) + " ignored: " + why);
         _storedSeconds = 0.0f;

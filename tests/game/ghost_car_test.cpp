@@ -114,6 +114,7 @@ TEST(Ghost, ADamagedOrForeignRecordIsIgnoredWithAWarningAndTheNextWinReplacesIt)
         const char* name;
         std::vector<std::uint8_t> bytes;
         const char* why;
+        double seconds = 2.0;  // the path's 1.98 s, to the pose
     };
     const Case cases[] = {
         {"damaged", flipped, "the record is damaged"},
@@ -121,11 +122,13 @@ TEST(Ghost, ADamagedOrForeignRecordIsIgnoredWithAWarningAndTheNextWinReplacesIt)
         {"foreign", {'h', 'e', 'l', 'l', 'o', ' ', 'g', 'h', 'o', 's', 't'}, "not a ghost record"},
         {"empty", {}, "not a ghost record"},
         {"another level's", other.Encode(), "the record is another level's"},
+        // A forged best time would stand for ever: no win beats it.
+        {"a time its path does not take", good, "its time, 0.000000 s, is not its path's, 1.980000 s", 1e-9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::HeadlessGame game({.scene = "City", .setPrefs = kCareer});
-        Store(game).Save({0, 2.0, c.bytes});
+        Store(game).Save({0, c.seconds, c.bytes});
         game.RunFrames(2);
         EXPECT_THAT(game.out(), HasSubstr(std::string("[warning] Ghost of level 1 ignored: ") + c.why));
         EXPECT_EQ(Ghost(game)->ghost(), nullptr);

@@ -12,7 +12,7 @@ void AdNetwork::Queue(double delay, std::function<void()> raise) {
     _pending.push_back({_clock + std::max(delay, 0.0), _queued++, std::move(raise)});
 }
 
-void AdNetwork::Advance(double realNow) {
+std::size_t AdNetwork::Advance(double realNow) {
     if (_lastRealNow && !_paused) _clock += std::max(realNow - *_lastRealNow, 0.0);
     _lastRealNow = realNow;
     Tick();
@@ -26,7 +26,10 @@ void AdNetwork::Advance(double realNow) {
     });
     std::sort(due.begin(), due.end(),
               [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    const std::size_t dropped = due.size() > kMaxEventsPerFrame ? due.size() - kMaxEventsPerFrame : 0;
+    due.resize(due.size() - dropped);
     for (const Pending& p : due) p.raise();
+    return dropped;
 }
 
 }  // namespace platform::ads

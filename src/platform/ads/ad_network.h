@@ -10,9 +10,11 @@
 // time, stopped while the application is paused.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,29 +50,38 @@ struct BannerSize {
 enum class BannerPosition { Top, Bottom };
 
 // A list of handlers for one event, keyed by their owner so that owner can take its handler
-// off again. Main thread only.
+// off again. Main thread only. Taking one off finds it by its owner, not by a search of the
+// list: a scene of many listeners leaving at once costs its size, not its square.
 template <class... Args>
 class AdEvent {
 public:
     using Handler = std::function<void(Args...)>;
-    void Subscribe(const void* owner, Handler handler) { _handlers.emplace_back(owner, std::move(handler)); }
+    void Subscribe(const void* owner, Handler handler) {
+        const std::uint64_t order = _next++;
+        _handlers.emplace(order, std::move(handler));
+        _byOwner[owner].push_back(order);
+    }
     // Takes off the owner's last handler.
     void Unsubscribe(const void* owner) {
-        for (auto it = _handlers.rbegin(); it != _handlers.rend(); ++it)
-            if (it->first == owner) {
-                _handlers.erase(std::next(it).base());
-                return;
-            }
+        const auto it = _byOwner.find(owner);
+        if (it == _byOwner.end()) return;
+        _handlers.erase(it->second.back());
+        it->second.pop_back();
+        if (it->second.empty()) _byOwner.erase(it);
     }
     // Calls a copy of the list, so handlers may subscribe and unsubscribe meanwhile.
     void Raise(const Args&... args) const {
-        const auto handlers = _handlers;
-        for (const auto& [owner, handler] : handlers) handler(args...);
+        std::vector<Handler> handlers;
+        handlers.reserve(_handlers.size());
+        for (const auto& [order, handler] : _handlers) handlers.push_back(handler);
+        for (const Handler& handler : handlers) handler(args...);
     }
     std::size_t size() const { return _handlers.size(); }
 
 private:
-    std::vector<std::pair<const void*, Handler>> _handlers;
+    std::map<std::uint64_t, Handler> _handlers;  // in the order subscribed
+    std::unordered_map<const void*, std::vector<std::uint64_t>> _byOwner;
+    std::uint64_t _next = 0;
 };
 
 // Every event a network raises, named by its role.
@@ -133,9 +144,14 @@ public:
 
     AdEvents& events() { return _events; }
 
+    // More events due in one frame than any real network raises: a storm (events that answer
+    // each other), of which the rest are dropped.
+    static constexpr std::size_t kMaxEventsPerFrame = 256;
+
     // Start of a frame, main thread: moves the clock to `realNow` (unless paused), lets the
-    // network act, then delivers the events due.
-    void Advance(double realNow);
+    // network act, then delivers the events due, at most kMaxEventsPerFrame of them; returns
+    // how many more were due and dropped.
+    std::size_t Advance(double realNow);
     double clock() const { return _clock; }
     bool paused() const { return _paused; }
 

@@ -27,6 +27,7 @@ private:
     Engine* _engine;
     std::unique_ptr<AdNetwork> _network;
     std::string _appKey;
+    bool _stormSaid = false;
 };
 
 // The service for `choice`: "house" (the default) or "scripted:FILE". The settings (key,

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "platform/base/read_file.h"
+#include "platform/runtime/json_file.h"
 
 namespace platform::ads {
 
@@ -15,14 +16,17 @@ namespace {
 
 using Json = nlohmann::json;
 
+// Through the reader every file the game is given goes through: a folder or a FIFO named as
+// the settings turns the ads off with a message instead of stopping or hanging the game.
 std::optional<Json> ReadJson(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    std::string text;
+    if (!ReadSmallFile(file, kMaxJsonFileBytes, text, error)) {
+        error = file.string() + ": cannot be read (" + error + ")";
         return std::nullopt;
     }
-    Json json = Json::parse(in, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
+    std::vector<std::string> errors;
+    std::optional<Json> json = ParseJsonText(text, file.string(), errors);
+    if (!json || !json->is_object()) {
         error = file.string() + ": is not a JSON object";
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/base/log.h"
 #include "platform/audio/audio_device.h"
@@ -27,8 +28,12 @@ void HouseNetwork::Initialize(std::string_view appKey, const std::vector<std::st
     _keyAccepted = IsValidAppKey(appKey);
     _adUnits = adUnits;
     if (!Serving()) return;  // ads are off: nothing ever answers
-    // Every scene starts the network again; once it runs, that only repeats the news.
+    // Every scene starts the network again; once it runs, that only repeats the news. One
+    // answer reaches every listener, so calls made before it is out share it: a scene of N
+    // starters costs N, not N answers to N listeners each.
+    if (std::exchange(_initAnswerQueued, true)) return;
     Queue(_initialized ? 0.0 : _settings.house.initLatency, [this] {
+        _initAnswerQueued = false;
         const bool first = !_initialized;
         _initialized = true;
         events().initializationCompleted.Raise();

@@ -76,6 +76,7 @@ private:
     std::vector<std::string> _adUnits;
     bool _keyAccepted = false;
     bool _initialized = false;
+    bool _initAnswerQueued = false;  // an initialisation answer is on its way
     bool _interstitialWanted = false;  // asked for before start-up had finished
     bool _bannerWanted = false;
     Unit _interstitial;

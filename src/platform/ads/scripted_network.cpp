@@ -1,11 +1,11 @@
 #include "platform/ads/scripted_network.h"
 
 #include "platform/ads/ad_settings.h"
+#include "platform/base/read_file.h"
 #include "platform/compat/charconv.h"
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 namespace platform::ads {
@@ -61,10 +61,12 @@ std::optional<std::vector<std::string>> Split(const std::string& line) {
     return words;
 }
 
+// A time or a delay: "nan" would stop every later timed event and reach the sort of due events.
 std::optional<double> Number(const std::string& word) {
     double value = 0.0;
     const auto r = compat::FromChars(word.data(), word.data() + word.size(), value);
-    if (r.ec != std::errc{} || r.ptr != word.data() + word.size() || value < 0.0) return std::nullopt;
+    if (r.ec != std::errc{} || r.ptr != word.data() + word.size() || !(value >= 0.0 && value <= ScriptedNetwork::kMaxSeconds))
+        return std::nullopt;
     return value;
 }
 
@@ -131,7 +133,7 @@ std::unique_ptr<ScriptedNetwork> ScriptedNetwork::Parse(const std::string& text,
                     return fail("unknown operation \"" + operation + "\"");
             }
             const auto time = Number((*words)[timeAt]);
-            if (!time) return fail("expected a time in seconds, not \"" + (*words)[timeAt] + "\"");
+            if (!time) return fail("expected a time in seconds, at most a year, not \"" + (*words)[timeAt] + "\"");
             when = *time;
             first = timeAt + 1;
         } else {
@@ -149,14 +151,12 @@ std::unique_ptr<ScriptedNetwork> ScriptedNetwork::Parse(const std::string& text,
 }
 
 std::unique_ptr<ScriptedNetwork> ScriptedNetwork::Load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot open the ad network script";
+    std::string text;
+    if (!ReadSmallFile(file, kMaxScriptBytes, text, error)) {
+        error = file.string() + ": cannot open the ad network script (" + error + ")";
         return nullptr;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), file.string(), error);
+    return Parse(text, file.string(), error);
 }
 
 void ScriptedNetwork::Raise(const Event& e) {

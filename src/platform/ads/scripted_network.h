@@ -37,6 +37,10 @@ namespace platform::ads {
 
 class ScriptedNetwork : public AdNetwork {
 public:
+    static constexpr std::size_t kMaxScriptBytes = 1u << 20;
+    // Delays and times beyond this many seconds (a year) are refused: they could never come.
+    static constexpr double kMaxSeconds = 365.0 * 24 * 3600;
+
     // Null with `error` ("FILE:LINE: why") when the script cannot be read.
     static std::unique_ptr<ScriptedNetwork> Parse(const std::string& text, const std::string& fileName, std::string& error);
     static std::unique_ptr<ScriptedNetwork> Load(const std::filesystem::path& file, std::string& error);

@@ -1,6 +1,7 @@
 #include "platform/host/input_script.h"
 
 #include <algorithm>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <iomanip>
@@ -11,7 +12,7 @@
 #include "platform/base/log.h"
 #include "platform/host/pref_assignment.h"
 #include "platform/input/input.h"
-#include "platform/runtime/json_file.h"
+#include "platform/base/read_file.h"
 #include "platform/runtime/wired_event.h"
 #include "platform/ui/ui.h"
 #include "platform/compat/charconv.h"
@@ -32,6 +33,10 @@ constexpr Arity kCommands[] = {
 };
 // More fingers than any screen tracks; the index becomes an int.
 constexpr double kMaxFinger = 64.0;
+// Faster than this the game cannot step (a frame would cover minutes).
+constexpr double kMaxTimeScale = 100.0;
+// SDL numbers pads from 0 as they connect; more than this would be a pad plugged in all day.
+constexpr double kMaxPadId = 65536.0;
 
 // Finite and within float range, since every value but a line's time ends up a float: a
 // "nan" time would otherwise stop every later line, a "nan" axis would reach the car.
@@ -68,10 +73,14 @@ std::optional<std::string> CheckArguments(const std::vector<std::string>& w) {
     };
     const std::string& verb = w[0];
     if ((verb == "timescale" || verb == "scroll") && !numbers(1)) return "expected a number";
+    if (verb == "timescale" && !(*ParseNumber(w[1]) >= 0.0 && *ParseNumber(w[1]) <= kMaxTimeScale))
+        return "expected a time scale from 0 to " + std::to_string(static_cast<int>(kMaxTimeScale));
     if (verb == "pause" && !IsOneOf(w[1], {"on", "off"})) return "expected on or off";
     if (verb == "pref" && !ParsePrefAssignment(w[1])) return "expected pref KEY=int:V|float:V|text:V";
     if (verb == "key" && !IsOneOf(w[1], {"down", "up"})) return "expected key down|up NAME";
+    if (verb == "key" && SDL_GetKeyFromName(w[2].c_str()) == SDLK_UNKNOWN) return "no key is named '" + w[2] + "'";
     if (verb == "axis" && w[2] != "off" && !numbers(2)) return "expected axis NAME VALUE|off";
+    if (verb == "axis" && !Input::HasAxis(w[1])) return "no input axis is named '" + w[1] + "'";
     if (verb == "pointer" && (!IsOneOf(w[1], {"down", "up", "move"}) || !numbers(2)))
         return "expected pointer down|up|move X Y";
     if (verb == "touch") {
@@ -87,7 +96,7 @@ std::optional<std::string> CheckArguments(const std::vector<std::string>& w) {
     }
     if (verb == "pad") {
         const auto pad = ParseNumber(w[2]);
-        const bool id = pad && *pad >= 0.0 && *pad == std::floor(*pad) && *pad <= 2147483647.0;
+        const bool id = pad && *pad >= 0.0 && *pad == std::floor(*pad) && *pad < kMaxPadId;
         const bool ok = w[1] == "removed"  ? id && w.size() == 3
                         : w[1] == "axis"   ? id && w.size() == 5 && PadAxis(w[3]) != SDL_CONTROLLER_AXIS_INVALID && numbers(4)
                         : w[1] == "button" ? id && w.size() == 5 && PadButton(w[3]) != SDL_CONTROLLER_BUTTON_INVALID &&
@@ -129,6 +138,32 @@ void RunDevice(Input& input, const std::vector<std::string>& w) {
 
 std::optional<InputScript> InputScript::Parse(const std::string& text, const std::string& fileName, Engine& engine,
                                               std::string& error) {
+    std::optional<std::vector<ScriptCommand>> commands = ParseCommands(text, fileName, error);
+    if (!commands) return std::nullopt;
+    std::string why;
+    if (const ScriptCommand* late = FirstOutOfTurn(*commands, why)) {
+        error = fileName + ":" + std::to_string(late->line) + ": " + why;
+        return std::nullopt;
+    }
+    return InputScript(engine, fileName, std::move(*commands));
+}
+
+const ScriptCommand* InputScript::FirstOutOfTurn(const std::vector<ScriptCommand>& commands, std::string& why) {
+    std::bitset<static_cast<std::size_t>(kMaxFinger)> down;
+    for (const ScriptCommand& c : commands) {
+        if (c.words[0] != "touch") continue;
+        const auto finger = static_cast<std::size_t>(*ParseNumber(c.words[2]));
+        if (c.words[1] != "begin" && !down.test(finger)) {
+            why = "touch finger " + c.words[2] + " never began";
+            return &c;
+        }
+        down.set(finger, c.words[1] != "end");
+    }
+    return nullptr;
+}
+
+std::optional<std::vector<ScriptCommand>> InputScript::ParseCommands(const std::string& text, const std::string& fileName,
+                                                                     std::string& error) {
     std::vector<ScriptCommand> commands;
     std::istringstream lines(text);
     std::string line;
@@ -161,7 +196,7 @@ std::optional<InputScript> InputScript::Parse(const std::string& text, const std
     }
     std::stable_sort(commands.begin(), commands.end(),
                      [](const ScriptCommand& a, const ScriptCommand& b) { return a.time < b.time; });
-    return InputScript(engine, fileName, std::move(commands));
+    return commands;
 }
 
 std::optional<InputScript> InputScript::Load(const std::filesystem::path& file, Engine& engine, std::string& error) {

@@ -37,9 +37,16 @@ class InputScript : public Subsystem {
 public:
     static constexpr std::size_t kMaxBytes = 4u << 20;
 
-    // Refused with a message naming the file and line when a line is not a known command.
+    // Refused with a message naming the file and line when a line is not a known command, or
+    // cannot run where it does (see FirstOutOfTurn).
     static std::optional<InputScript> Parse(const std::string& text, const std::string& fileName, Engine& engine,
                                             std::string& error);
+    // Each line on its own, ordered by time.
+    static std::optional<std::vector<ScriptCommand>> ParseCommands(const std::string& text, const std::string& fileName,
+                                                                   std::string& error);
+    // The first of `commands` (ordered by time) that cannot run after those before it (a finger
+    // that moves or lifts before it is down), with `why`; null when every one can.
+    static const ScriptCommand* FirstOutOfTurn(const std::vector<ScriptCommand>& commands, std::string& why);
     static std::optional<InputScript> Load(const std::filesystem::path& file, Engine& engine, std::string& error);
 
     void Poll() override;

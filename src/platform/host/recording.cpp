@@ -12,7 +12,7 @@
 #include "platform/host/host.h"
 #include "platform/base/log.h"
 #include "platform/host/pref_assignment.h"
-#include "platform/runtime/json_file.h"
+#include "platform/base/read_file.h"
 #include "platform/input/input.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/time.h"
@@ -22,6 +22,10 @@ namespace platform {
 namespace {
 
 // The lines of a recording that the host reads itself; every other line is scripted input.
+// Bounds no recording of a real run reaches.
+constexpr double kMaxRecordingSeconds = 7 * 24 * 3600.0;
+constexpr double kMinFrameSeconds = 1e-5;
+
 constexpr std::string_view kOwnVerbs[] = {"recording", "scene", "pref", "ghost", "ghosts", "display", "frame", "end"};
 
 constexpr std::string_view kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -243,6 +247,7 @@ std::optional<Replay> Replay::Read(const std::string& text, const std::string& f
     std::istringstream lines(text);
     std::string line;
     bool isRecording = false;
+    bool begun = false;  // a frame or a command has come
     double lastTime = 0.0;
     int number = 0;
     while (std::getline(lines, line)) {
@@ -272,15 +277,25 @@ std::optional<Replay> Replay::Read(const std::string& text, const std::string& f
             replay.Stop(number, "expected a time, not before the line above, at the start of the line");
             break;
         }
+        if (*time > kMaxRecordingSeconds) {
+            replay.Stop(number, "a time beyond a week of play");
+            break;
+        }
         lastTime = *time;
         replay._lineCount = number;
+        if (replay._endFrames) {
+            replay.Stop(number, "a line after the end line");
+            break;
+        }
         const bool own = std::find(std::begin(kOwnVerbs), std::end(kOwnVerbs), verb) != std::end(kOwnVerbs);
         if (!own) {
             replay._commands.push_back({number, *time, line});
+            begun = true;
             continue;
         }
-        if (replay._endFrames) {
-            replay.Stop(number, "a line after the end line");
+        // What the run starts from comes before it runs.
+        if (begun && (verb == "scene" || verb == "display" || verb == "ghost" || verb == "ghosts")) {
+            replay.Stop(number, "a " + verb + " line after the run began");
             break;
         }
         auto bad = [&](const std::string& usage) { replay.Stop(number, "expected " + usage); };
@@ -309,8 +324,9 @@ std::optional<Replay> Replay::Read(const std::string& text, const std::string& f
             else bad("display WIDTH HEIGHT, from 1 to 65536 pixels");
         } else if (verb == "frame") {
             const auto dt = words.size() == 3 ? Number(words[2]) : std::nullopt;
-            if (dt && *dt > 0.0 && *dt <= 1.0) replay._frames.push_back({number, *time, static_cast<float>(*dt)});
-            else bad("frame SECONDS, above 0 and at most 1");
+            if (dt && *dt >= kMinFrameSeconds && *dt <= 1.0) replay._frames.push_back({number, *time, static_cast<float>(*dt)});
+            else bad("frame SECONDS, from 0.00001 to 1");
+            begun = true;
         } else {
             const auto frames = words.size() == 3 ? Number(words[2]) : std::nullopt;
             // Whole counts up to 2^53 convert exactly; beyond that the cast to long is undefined.
@@ -323,7 +339,26 @@ std::optional<Replay> Replay::Read(const std::string& text, const std::string& f
     if (!isRecording) return std::nullopt;
     if (!replay._stopLine && !replay._endFrames)
         replay.Stop(replay._lineCount + 1, "the recording is cut short: it ends without its end line");
+    // A count the run's time cannot hold would replay for ever: the file is refused whole.
+    if (!replay._stopLine && !replay.EndFits(lastTime)) {
+        error = fileName + ":" + std::to_string(replay._lineCount) + ": end " + std::to_string(*replay._endFrames) +
+                " frames do not fit the " + std::to_string(lastTime) + " s its lines span";
+        return std::nullopt;
+    }
     return replay;
+}
+
+// Frames last from kMinFrameSeconds to a second, or as long as the frame lines say: the end
+// line's count must be one the run's time could hold, and its time one the frames could reach.
+bool Replay::EndFits(double endTime) const {
+    double shortest = _frames.empty() ? kMinFrameSeconds : 1.0;
+    double longest = _frames.empty() ? 1.0 : 0.0;
+    for (const FrameTimeLine& f : _frames) {
+        shortest = std::min(shortest, static_cast<double>(f.seconds));
+        longest = std::max(longest, static_cast<double>(f.seconds));
+    }
+    const auto frames = static_cast<double>(*_endFrames);
+    return frames <= endTime / shortest + 2.0 && endTime <= (frames + 2.0) * longest;
 }
 
 void Replay::Stop(int line, const std::string& why) {
@@ -341,16 +376,25 @@ void Replay::Stop(int line, const std::string& why) {
 std::optional<InputScript> Replay::Script(Engine& engine) {
     // Each command line is checked by the scripted-input reader itself, so the replay stops at
     // the first one it would refuse rather than refusing the whole file.
-    std::string text;
-    int written = 0;
+    std::vector<ScriptCommand> read;
     for (const Line& c : _commands) {
         if (_stopLine && c.number >= _stopLine) break;
         std::string error;
-        if (!InputScript::Parse(c.text, _fileName, engine, error)) {
+        auto line = InputScript::ParseCommands(c.text, _fileName, error);
+        if (!line) {
             const std::string prefix = _fileName + ":1: ";
             Stop(c.number, error.starts_with(prefix) ? error.substr(prefix.size()) : error);
             break;
         }
+        for (ScriptCommand& command : *line) read.push_back({command.time, c.number, std::move(command.words)});
+    }
+    // Then together: a recording's lines run in the order they are written.
+    std::string why;
+    if (const ScriptCommand* late = InputScript::FirstOutOfTurn(read, why)) Stop(late->line, why);
+    std::string text;
+    int written = 0;
+    for (const Line& c : _commands) {
+        if (_stopLine && c.number >= _stopLine) break;
         // Blank lines keep the line numbers of the file in the reader's messages.
         for (; written < c.number - 1; ++written) text += '\n';
         text += c.text + '\n';

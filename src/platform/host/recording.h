@@ -116,6 +116,7 @@ private:
         std::string text;
     };
     void Stop(int line, const std::string& why);
+    bool EndFits(double endTime) const;
 
     std::string _fileName;
     std::string _scene;

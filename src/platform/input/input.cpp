@@ -23,6 +23,7 @@ constexpr KeyAxis kKeyAxes[] = {
     {"Vertical", {"down", "s"}, {"up", "w"}, SDL_CONTROLLER_AXIS_LEFTY, -1.0f},
 };
 constexpr float kMouseAxisPerPixel = 0.1f;
+constexpr std::string_view kPointerAndTriggerAxes[] = {"Mouse X", "Mouse Y", "Left Trigger", "Right Trigger"};
 // SDL's own ids for the mouse events it makes from touches and the touches it makes from the
 // mouse: Input makes its own, so it drops SDL's (the macros' casts would trip our warnings).
 constexpr Uint32 kTouchMouseId = static_cast<Uint32>(-1);
@@ -309,6 +310,12 @@ float Input::Stick(int axis) const {
     return value;
 }
 
+bool Input::HasAxis(std::string_view name) {
+    return std::any_of(std::begin(kKeyAxes), std::end(kKeyAxes), [&](const KeyAxis& a) { return a.name == name; }) ||
+           std::find(std::begin(kPointerAndTriggerAxes), std::end(kPointerAndTriggerAxes), name) !=
+               std::end(kPointerAndTriggerAxes);
+}
+
 float Input::ReadAxis(std::string_view name, bool raw) const {
     if (_captured) return 0.0f;
     if (auto it = _forcedAxes.find(name); it != _forcedAxes.end()) return it->second;
@@ -318,10 +325,10 @@ float Input::ReadAxis(std::string_view name, bool raw) const {
         if (const float stick = Stick(axis.stick) * axis.stickSign; std::abs(stick) > kStickDeadZone) return stick;
         return raw ? KeyTarget(*this, axis) : _keyAxes[i];
     }
-    if (name == "Mouse X") return _mouse.delta.x * kMouseAxisPerPixel;
-    if (name == "Mouse Y") return -_mouse.delta.y * kMouseAxisPerPixel;
-    if (name == "Left Trigger") return Stick(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
-    if (name == "Right Trigger") return Stick(SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    if (name == kPointerAndTriggerAxes[0]) return _mouse.delta.x * kMouseAxisPerPixel;
+    if (name == kPointerAndTriggerAxes[1]) return -_mouse.delta.y * kMouseAxisPerPixel;
+    if (name == kPointerAndTriggerAxes[2]) return Stick(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    if (name == kPointerAndTriggerAxes[3]) return Stick(SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
     if (std::find(_warnedAxes.begin(), _warnedAxes.end(), name) == _warnedAxes.end()) {
         _warnedAxes.emplace_back(name);
         _engine->log().Warning("unknown input axis '" + std::string(name) + "' reads 0");

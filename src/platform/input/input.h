@@ -59,6 +59,8 @@ class Input : public Subsystem {
 public:
     static constexpr Vec2 kDefaultWindowSize{1280.0f, 720.0f};
     static constexpr float kStickDeadZone = 0.2f;
+    // Whether `name` is one of the axes above (scripts may name no other).
+    static bool HasAxis(std::string_view name);
 
     explicit Input(Engine& engine, Vec2 windowSize = kDefaultWindowSize);
 

@@ -363,7 +363,7 @@ PreferenceStore PreferenceStore::Open(const fs::path& file, Log& log) {
     Attempt attempt = store.ConnectWaiting(file);
     if (attempt.outcome == Attempt::Outcome::Broken) attempt = store.Recover(file, attempt.reason);
     if (attempt.outcome == Attempt::Outcome::Ready && !attempt.fresh) store.KeepBackup();
-    if (attempt.outcome == Attempt::Outcome::Failed && fs::exists(file)) {
+    if (std::error_code unreachable; attempt.outcome == Attempt::Outcome::Failed && fs::exists(file, unreachable)) {
         // Read-only folder or mount, full disk: still show the player what is there.
         const std::string reason = attempt.reason;
         store.Disconnect();
@@ -598,6 +598,10 @@ PreferenceStore::Attempt PreferenceStore::ReadEverything(const fs::path& file) {
     if (code == SQLITE_OK) code = sqlite3_step(prepared);
     for (; code == SQLITE_ROW; code = sqlite3_step(prepared)) {
         if (std::optional<Value> value = ReadValue(prepared)) {
+            if (std::holds_alternative<Unfit>(*value) && sqlite3_column_type(prepared, 2) == SQLITE_FLOAT &&
+                std::isinf(sqlite3_column_double(prepared, 2)))
+                _log->Warning("preference \"" + ColumnText(prepared, 0) + "\" in " + Quoted(file) +
+                              " holds an infinite number; it reads as the default");
             _cache.insert_or_assign(ColumnText(prepared, 0), std::move(*value));
         }
     }
@@ -617,8 +621,9 @@ std::optional<PreferenceStore::Value> PreferenceStore::ReadValue(sqlite3_stmt* r
     }
     case static_cast<int>(Type::Float): {
         const double number = sqlite3_column_double(row, 2);
-        const bool tooLarge = std::isfinite(number) && std::fabs(number) > std::numeric_limits<float>::max();
-        if (storage == SQLITE_FLOAT && !tooLarge) return static_cast<float>(number);
+        // Only finite numbers: an infinity would reach the game's arithmetic (a colour, a speed).
+        const bool fits = std::isfinite(number) && std::fabs(number) <= std::numeric_limits<float>::max();
+        if (storage == SQLITE_FLOAT && fits) return static_cast<float>(number);
         return Unfit{Type::Float, ColumnText(row, 2)};
     }
     case static_cast<int>(Type::Text):

@@ -11,7 +11,7 @@
 namespace platform {
 
 void Camera::Reflect(TypeBuilder<Camera>& type) {
-    type.Field("fieldOfView", &Camera::fieldOfView)
+    type.Field("fieldOfView", &Camera::fieldOfView, 1.0f, 179.0f)
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane)
         .Field("depth", &Camera::depth)

@@ -1,10 +1,11 @@
 #include "platform/render/png_io.h"
 
+#include "platform/base/read_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -33,13 +34,12 @@ std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, std::string&
 }
 
 std::optional<Image> LoadPng(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + file.string();
+    std::string bytes;
+    if (!ReadSmallFile(file, kMaxPngFileBytes, bytes, error)) {
+        error = "cannot open " + file.string() + ": " + error;
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto image = DecodePng(bytes, error);
+    auto image = DecodePng({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, error);
     if (!image) error = file.string() + ": " + error;
     return image;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // PNG pictures to and from Image (8-bit RGBA, rows top to bottom). Failures come back as a
 // message, never as an exception.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,7 +12,11 @@
 
 namespace platform::render {
 
-// Any stored channel layout (grey, palette, RGB, 16-bit) is converted to 8-bit RGBA.
+// A bigger file is no picture of ours.
+inline constexpr std::size_t kMaxPngFileBytes = 64u << 20;
+
+// Any stored channel layout (grey, palette, RGB, 16-bit) is converted to 8-bit RGBA. Only a
+// regular file is read (never a folder or a FIFO).
 std::optional<Image> LoadPng(const std::filesystem::path& file, std::string& error);
 
 // The same from bytes already in memory (for assets that are not plain files).

@@ -1,11 +1,7 @@
 #include "platform/runtime/json_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/base/read_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <variant>
 
 namespace platform {
@@ -121,36 +117,6 @@ std::optional<Json> ParseJsonText(std::string_view text, const std::string& file
     Builder builder(file, errors);
     if (!Json::sax_parse(text, &builder)) return std::nullopt;
     return std::move(builder.root);
-}
-
-bool ReadSmallFile(const std::filesystem::path& file, std::size_t limit, std::string& text, std::string& error) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = std::string("cannot open the file: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!ok) error = "not a regular file";
-    text.clear();
-    char buffer[1 << 16];
-    while (ok) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = std::string("cannot read the file: ") + std::strerror(errno);
-            ok = false;
-        } else if (got == 0) {
-            break;
-        } else if (text.size() + static_cast<std::size_t>(got) > limit) {
-            error = "larger than " + std::to_string(limit) + " bytes";
-            ok = false;
-        } else {
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(fd);
-    return ok;
 }
 
 std::optional<Json> ReadJsonFile(const std::filesystem::path& file, std::vector<std::string>& errors) {

@@ -23,8 +23,4 @@ std::optional<nlohmann::json> ParseJsonText(std::string_view text, const std::st
                                             std::vector<std::string>& errors);
 std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, std::vector<std::string>& errors);
 
-// Reads at most `limit` bytes of a regular file (never a folder, a FIFO or a device, which could
-// block or never end); false with `error` set ("cannot open", "larger than N bytes", ...).
-bool ReadSmallFile(const std::filesystem::path& file, std::size_t limit, std::string& text, std::string& error);
-
 }  // namespace platform

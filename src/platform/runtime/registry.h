@@ -12,11 +12,13 @@
 //   registry.Add<SceneLoader>();
 //
 // Scene data sets fields by name and binds events to operations by name.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <sstream>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -80,6 +82,28 @@ public:
         if constexpr (std::is_same_v<M, float>)
             field.floatRef = [member](Component& c) { return &(static_cast<T&>(c).*member); };
         Replace(_info->fields, std::move(field));
+        return *this;
+    }
+
+    // A number field with the physical range its value must lie in (a mass above nothing, a
+    // field of view short of a half turn): a value outside is refused with the range, so the
+    // scene names the object and the field rather than the game running on nonsense.
+    template <class M, class C>
+        requires std::is_arithmetic_v<M>
+    TypeBuilder& Field(std::string name, M C::*member, M min, M max) {
+        Field(name, member);
+        FieldInfo& field = *std::find_if(_info->fields.begin(), _info->fields.end(),
+                                         [&](const FieldInfo& f) { return f.name == name; });
+        field.read = [member, min, max, read = std::move(field.read)](Component& c, const Json& value, ReadContext& ctx) {
+            const M before = static_cast<T&>(c).*member;
+            read(c, value, ctx);
+            M& now = static_cast<T&>(c).*member;
+            if (now >= min && now <= max) return;
+            now = before;
+            std::ostringstream range;
+            range << "expected a number from " << min << " to " << max;
+            ctx.Error(range.str());
+        };
         return *this;
     }
 

@@ -67,7 +67,7 @@ void EventTrigger::Reflect(TypeBuilder<EventTrigger>& type) {
 
 void Text::Reflect(TypeBuilder<Text>& type) {
     type.Field("text", &Text::text)
-        .Field("fontSize", &Text::fontSize)
+        .Field("fontSize", &Text::fontSize, 1.0f, 1000.0f)
         .Field("color", &Text::color)
         .Field("alignment", &Text::alignment)
         .Field("wrap", &Text::wrap)

@@ -1,6 +1,8 @@
 // Command lines and scripts a player or a tool may get wrong: each is refused with what is
 // wrong, never run in a way it did not ask for (forever, frozen, silently shorter).
 #include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,6 +33,8 @@ TEST(CommandLine, AnUnusableCommandLineExitsTwoSayingWhy) {
         {{"--input", "/dev/zero"}, "/dev/zero: cannot use the input script: not a regular file"},
         {{"--input", dir.path().string()}, "cannot use the input script: not a regular file"},
         {{"--input", (dir / "big.txt").string()}, "cannot use the input script: larger than 4194304 bytes"},
+        {{"--safe-area", "2147483648,0,0,0"}, "--safe-area: the insets 2147483648,0,0,0 leave nothing of the 1280x720 window"},
+        {{"--safe-area", "0,400,0,400"}, "--safe-area: the insets"},
         {{"--no-such-option"}, "--no-such-option"},
     };
     for (const Case& c : cases) {
@@ -39,6 +43,47 @@ TEST(CommandLine, AnUnusableCommandLineExitsTwoSayingWhy) {
         const test::ProcessResult run = test::RunGame(args);
         EXPECT_EQ(run.status, 2) << c.args.front() << " " << c.args.back();
         EXPECT_THAT(run.err, HasSubstr(c.message));
+    }
+}
+
+// Every file the game is given is read the same way: a folder, a FIFO, a device, a name too long
+// or a symlink loop gets a message and the promised fallback (ads off, the store for this run
+// only), never a hang or an exception.
+TEST(CommandLine, AFileThatCannotBeReadFallsBackWithAMessage) {
+    test::TempDir dir;
+    const std::string folder = (dir / "folder").string();
+    const std::string fifo = (dir / "fifo").string();
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop2", dir / "loop1");
+    std::filesystem::create_symlink("loop1", dir / "loop2");
+    const std::string settings = (dir / "settings.json").string();
+    std::string text = test::ReadFile(test::AssetsDir() / "ads" / "settings.json");
+    text.replace(text.find("\"creatives.json\""), 16, "\"folder\"");
+    test::WriteFile(settings, text);
+    const std::string prefs = (dir / "p.db").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--ad-settings", folder}, 0, "[warning] Ads are off: " + folder + ": cannot be read (not a regular file)"},
+        {{"--ad-settings", fifo}, 0, "[warning] Ads are off: " + fifo + ": cannot be read (not a regular file)"},
+        {{"--ad-settings", settings}, 0, "[warning] Ads are off: " + folder + ": cannot be read (not a regular file)"},
+        {{"--ad-network", "scripted:" + fifo}, 2, fifo + ": cannot open the ad network script (not a regular file)"},
+        {{"--ad-network", "scripted:/dev/zero"}, 2, "/dev/zero: cannot open the ad network script (not a regular file)"},
+        {{"--prefs", fifo}, 0, "(not a regular file; reading it: not a regular file); preferences are kept for this run only"},
+        {{"--prefs", (dir / "loop1" / "prefs.db").string()}, 0, "preferences are kept for this run only"},
+        {{"--prefs", (dir / std::string(300, 'a') / "prefs.db").string()}, 0, "preferences are kept for this run only"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--headless", "--frames", "2"};
+        if (c.args.front() != "--prefs") args.insert(args.end(), {"--prefs", prefs});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const test::ProcessResult run = test::RunGame(args);
+        EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.err;
+        EXPECT_THAT(run.out + run.err, HasSubstr(c.message));
     }
 }
 

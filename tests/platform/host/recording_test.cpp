@@ -215,6 +215,31 @@ TEST(Recording, ARecordingThatCannotBeReplayedToItsEndStopsAtTheLineItNames) {
          ":" + std::to_string(parkedLine) + ": expected end FRAMES", true},
         {"other-version", std::regex_replace(good, std::regex(" recording 1\n"), " recording 7\n"), 2,
          ":2: a recording of version 7; this game replays version 1 recordings", false},
+        // Lines that cannot have been recorded.
+        {"frame-too-short", head + "8.700000 frame 1e-30\n" + good.substr(parkedLineStart), 1,
+         ":" + std::to_string(parkedLine) + ": expected frame SECONDS, from 0.00001 to 1", true},
+        {"scene-mid-run", head + "8.700000 scene Garage\n" + good.substr(parkedLineStart), 1,
+         ":" + std::to_string(parkedLine) + ": a scene line after the run began", true},
+        {"display-mid-run", head + "8.700000 display 800 600\n" + good.substr(parkedLineStart), 1,
+         ":" + std::to_string(parkedLine) + ": a display line after the run began", true},
+        {"no-such-key", head + "8.700000 key down hyperspace\n" + good.substr(parkedLineStart), 1,
+         ":" + std::to_string(parkedLine) + ": no key is named 'hyperspace'", true},
+        {"no-such-axis", head + "8.700000 axis Warp 1\n" + good.substr(parkedLineStart), 1,
+         ":" + std::to_string(parkedLine) + ": no input axis is named 'Warp'", true},
+        {"finger-never-down", head + "8.700000 touch move 3 10 10\n" + good.substr(parkedLineStart), 1,
+         ":" + std::to_string(parkedLine) + ": touch finger 3 never began", true},
+        {"timescale-backwards", head + "8.700000 timescale -1\n" + good.substr(parkedLineStart), 1,
+         ":" + std::to_string(parkedLine) + ": expected a time scale from 0 to 100", true},
+        {"timescale-huge", head + "8.700000 timescale 1e30\n" + good.substr(parkedLineStart), 1,
+         ":" + std::to_string(parkedLine) + ": expected a time scale from 0 to 100", true},
+        {"time-beyond-a-week", head + "1e15 key down w\n" + good.substr(parkedLineStart), 1,
+         ":" + std::to_string(parkedLine) + ": a time beyond a week of play", true},
+        {"line-after-the-end", head + "8.700000 end 522\n8.800000 key down w\n", 1,
+         ":" + std::to_string(parkedLine + 1) + ": a line after the end line", true},
+        // Counts the recorded time cannot hold: refused whole, before anything runs.
+        {"end-longer-than-its-time", std::regex_replace(good, std::regex(" end [0-9]+\n"), " end 2147483648\n"), 2,
+         " frames do not fit the ", false},
+        {"end-shorter-than-its-time", head + "100000.000000 end 10\n", 2, ": end 10 frames do not fit the 100000", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -130,7 +130,7 @@ TEST_F(PreferenceStoreTest, ValuesRoundTripAcrossReopen) {
                             std::numeric_limits<float>::min(),
                             std::numeric_limits<float>::denorm_min(),
                             -std::numeric_limits<float>::max(),
-                            std::numeric_limits<float>::infinity()};
+                            std::numeric_limits<float>::max()};  // an infinity reads as the default (below)
     const std::string texts[] = {"", "Levels", "gr\xc3\xbc\xc3\x9f" "e", std::string("a\0b", 3), std::string(5000, 'x')};
     const auto check = [&](const PreferenceStore& store) {
         for (int i = 0; i < std::ssize(ints); ++i) EXPECT_EQ(store.GetInt(Indexed("i", i), 7), ints[i]);
@@ -223,6 +223,21 @@ TEST_F(PreferenceStoreTest, UnfitStoredValuesReadAsTheDefaultAndStayInTheFile) {
     }
     EXPECT_EQ(RawDb(file).Query(dump), before);
     EXPECT_EQ(Warnings(), "");
+}
+
+// An infinity stored under a float key would reach the game's arithmetic: it reads as the
+// default, with a warning naming the key, and stays in the file.
+TEST_F(PreferenceStoreTest, AnInfiniteStoredFloatReadsAsTheDefaultWithAWarning) {
+    Open();
+    RawDb(file).Exec("INSERT INTO prefs VALUES ('amplifyColor', 1, 9e999), ('Low', 1, -9e999), ('Fine', 1, 0.5)");
+    const PreferenceStore store = Open();
+    EXPECT_EQ(store.GetFloat("amplifyColor", 1.0f), 1.0f);
+    EXPECT_EQ(store.GetFloat("Low", 2.0f), 2.0f);
+    EXPECT_EQ(store.GetFloat("Fine"), 0.5f);
+    EXPECT_THAT(Warnings(), ::testing::HasSubstr("preference \"amplifyColor\" in \"" + file.string() +
+                                                 "\" holds an infinite number; it reads as the default"));
+    EXPECT_THAT(Warnings(), ::testing::HasSubstr("preference \"Low\""));
+    EXPECT_EQ(RawDb(file).Query("SELECT value FROM prefs WHERE key = 'amplifyColor'"), "Inf");
 }
 
 TEST_F(PreferenceStoreTest, EntriesAreSortedByKeyBytes) {

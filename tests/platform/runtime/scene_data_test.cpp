@@ -82,6 +82,15 @@ TEST(SceneData, AWrongFileIsRefusedWithItsFileAndJsonPath) {
         {"too many components on one object", ManyComponents(1001),
          "S.json: /objects/0/components: more than 1000 components on one object"},
         {"a file too large", "[" + std::string(17 << 20, ' ') + "]", "S.json: /: larger than 16777216 bytes"},
+        // Values outside their physical range.
+        {"a mass of nothing", R"([{"name": "A", "components": [{"type": "Rigidbody", "mass": 0}]}])",
+         "S.json: /objects/0/components/0/mass: expected a number from 0.001 to 1e+06"},
+        {"a negative mass", R"([{"name": "A", "components": [{"type": "Rigidbody", "mass": -5}]}])",
+         "S.json: /objects/0/components/0/mass: expected a number from 0.001 to 1e+06"},
+        {"a field of view of nothing", R"([{"name": "A", "components": [{"type": "Camera", "fieldOfView": 0}]}])",
+         "S.json: /objects/0/components/0/fieldOfView: expected a number from 1 to 179"},
+        {"a negative font size", R"([{"name": "A", "components": [{"type": "Text", "fontSize": -36}]}])",
+         "S.json: /objects/0/components/0/fontSize: expected a number from 1 to 1000"},
     };
     for (const Case& c : cases) {
         Assets assets(c.objects);

@@ -6,7 +6,7 @@
 namespace platform {
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& type) {
-    type.Field("mass", &Rigidbody::mass)
+    type.Field("mass", &Rigidbody::mass, 0.001f, 1e6f)
         .Field("isKinematic", &Rigidbody::isKinematic)
         .Field("drag", &Rigidbody::drag)
         .Field("centerOfMass", &Rigidbody::centerOfMass);
