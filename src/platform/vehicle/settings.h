@@ -1,7 +1,8 @@
 #pragma once
 // The settings screens' switches, bound to toggles and buttons in scene data:
 //   SettingsMenu.SetAmbientSound(bool), SettingsMenu.SetShaft(bool): "AmbientSound" and "Shaft"
-//   as 3 for on and 0 for off; ControlSelection.SetControlType(int): "ControlType".
+//   as 3 for on and 0 for off; SettingsMenu.SetQuality(int): the quality preset (render/quality.h);
+//   ControlSelection.SetControlType(int): "ControlType".
 // The driving scene reads them when it starts.
 #include "platform/runtime/registry.h"
 
@@ -14,6 +15,8 @@ public:
 
     void SetAmbientSound(bool on);
     void SetShaft(bool on);
+    // Low 0, Medium 1, High 2, Auto 3; drawn from the next frame on.
+    void SetQuality(int preset);
 };
 
 class ControlSelection : public Component {
