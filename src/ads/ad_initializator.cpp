@@ -1,5 +1,6 @@
 #include "ads/ad_initializator.h"
 
+#include "ads/rewarded_unlocks.h"
 #include "core/events.h"
 #include "platform/ads/ad_service.h"
 #include "platform/base/log.h"
@@ -199,7 +200,18 @@ void AdInitializator::HideBanner() {
 
 void AdInitializator::onBannerLoaded(const OptionalAdInfo& info) {
     engine().log().Info("Banner is loaded " + InfoText(info));
-    if (_showBanner && !_bannerKeptHidden) ShowBanner();
+    _bannerLoaded = true;
+    if (_showBanner && !BannerCovered()) ShowBanner();
+}
+
+bool AdInitializator::BannerCovered(const WindowOffBanner* except) const {
+    for (const WindowOffBanner* window : gameObject().scene().FindObjectsOfType<WindowOffBanner>())
+        if (window != except && window->isActiveAndEnabled()) return true;
+    return false;
+}
+
+void AdInitializator::BannerOffWindowClosed(const WindowOffBanner& closing) {
+    if (_showBanner && _bannerLoaded && !BannerCovered(&closing)) ShowBanner();
 }
 
 void AdInitializator::onBannerFailedToLoad(const AdError& error) {

@@ -21,6 +21,8 @@ class AdService;
 
 namespace Kelvaro::Ads {
 
+class WindowOffBanner;
+
 class AdInitializator : public platform::Component {
 public:
     static constexpr std::string_view TypeName = "Kelvaro::Ads::AdInitializator";
@@ -37,8 +39,10 @@ public:
     void ShowRewarded(Callback<void()> callback);
     void ShowBanner();
     void HideBanner();
-    // From now on this scene shows no banner, not even one that is still loading.
-    void KeepBannerHidden() { _bannerKeptHidden = true; }
+    // A banner-off window of this scene closed: the banner comes back if it is loaded and no other
+    // such window is open. Whether one is open is looked up, not remembered, so the window, this
+    // controller and the banner may arrive in any order.
+    void BannerOffWindowClosed(const WindowOffBanner& closing);
 
     // Handlers the network's events are wired to.
     void OnSdkInitialized();
@@ -98,8 +102,11 @@ private:
     // Null when the engine runs without an ad service (built without the host).
     platform::ads::AdNetwork* Network() const;
 
+    // Whether an open banner-off window other than `except` covers this scene.
+    bool BannerCovered(const WindowOffBanner* except = nullptr) const;
+
     bool _showBanner = true;
-    bool _bannerKeptHidden = false;
+    bool _bannerLoaded = false;
     bool _showInterstitial = false;
     Callback<void()> _interstitialCallback;
     bool _activatedRewardedWithCallback = false;

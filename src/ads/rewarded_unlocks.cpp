@@ -62,10 +62,14 @@ void RewardedConstraint::WatchFinished() { engine().prefs().SetInt(_hash, 1); }
 // --- WindowOffBanner
 
 void WindowOffBanner::OnEnable() {
-    // A banner that finishes loading while the window is open would come up over it.
-    if (auto* ads = gameObject().scene().FindObjectOfType<AdInitializator>()) ads->KeepBannerHidden();
-    // Straight to the network: the controller's HideBanner would log it.
+    // Straight to the network: the controller's HideBanner would log it. A banner that finishes
+    // loading while the window is open finds it open and stays down (AdInitializator).
     if (auto* service = engine().subsystem<platform::ads::AdService>()) service->client().HideBanner();
+}
+
+void WindowOffBanner::OnDisable() {
+    if (gameObject().tearingDown()) return;
+    if (auto* ads = gameObject().scene().FindObjectOfType<AdInitializator>()) ads->BannerOffWindowClosed(*this);
 }
 
 // --- OfferCarReward

@@ -4,8 +4,8 @@
 // RewardedConstraint unlocks something for good once the player has watched a rewarded
 // video to its reward: what it unlocks is whatever scene data binds to its event. The
 // success is stored under the instance's own UUID key, and the unlock is replayed every
-// time its scene starts. WindowOffBanner hides the banner whenever its window is shown, and
-// keeps one still loading from coming up over it.
+// time its scene starts. WindowOffBanner hides the banner while its window is shown, keeps one
+// still loading from coming up over it, and lets it back once the last such window closes.
 // OfferCarReward shows the garage's watch-video button on the offer car while it is not
 // owned, and grants that car when the video pays.
 #include <string>
@@ -53,6 +53,7 @@ public:
     static constexpr std::string_view TypeName = "Kelvaro::Ads::WindowOffBanner";
     static void Reflect(platform::TypeBuilder<WindowOffBanner>&) {}
     void OnEnable() override;
+    void OnDisable() override;
 };
 
 class OfferCarReward : public platform::Component {

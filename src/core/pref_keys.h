@@ -41,6 +41,7 @@ inline constexpr std::string_view LevelsInProgress = "LevelsInProgress";
 inline constexpr std::string_view CurrentScene = "CurrentScene";  // text: "Levels" (career) or "City" (free drive)
 inline constexpr std::string_view IsFirstLaunch = "IsFirstLaunch";  // int: garage loads through the scene loader
 inline constexpr std::string_view Countlounch = "countlounch";      // int: non-zero hides the rate pop-up; never set
+inline constexpr std::string_view RateOfferHeld = "RateOfferHeld";  // int: 1 while a good moment's rating offer waits for a garage visit without an ad
 
 // Driving settings. The switches count as on only at 3.
 inline constexpr std::string_view ControlType = "ControlType";    // int: 0 steer, 1 on-screen arrows, 3 keyboard

@@ -3,6 +3,7 @@
 #include "core/events.h"
 #include "core/pref_keys.h"
 #include "platform/base/application.h"
+#include "platform/ads/ad_service.h"
 #include "platform/prefs/preference_store.h"
 #include "scenes/scene_enum.h"
 
@@ -48,13 +49,24 @@ void RatePopUp::Reflect(platform::TypeBuilder<RatePopUp>& type) {
 }
 
 void RatePopUp::Awake() {
-    lounch = engine().prefs().GetInt(PrefKeys::Countlounch, 0);
-    if (lounch != 0 || !GoodMoment()) gameObject().SetActive(false);
+    auto& prefs = engine().prefs();
+    lounch = prefs.GetInt(PrefKeys::Countlounch, 0);
+    if (lounch != 0 || !GoodMoment()) {
+        gameObject().SetActive(false);
+        return;
+    }
+    // An interstitial playing over the way into the garage would be followed at once by a request
+    // for a rating: this visit lets it be, and the next garage visit without an ad asks instead.
+    auto* ads = engine().subsystem<platform::ads::AdService>();
+    const bool adOnScreen = ads && ads->client().IsShowingFullScreen();
+    if (adOnScreen) gameObject().SetActive(false);
+    if (prefs.GetInt(PrefKeys::RateOfferHeld, 0) != (adOnScreen ? 1 : 0)) prefs.SetInt(PrefKeys::RateOfferHeld, adOnScreen ? 1 : 0);
 }
 
 bool RatePopUp::GoodMoment() const {
     const auto& prefs = engine().prefs();
     if (prefs.GetInt(PrefKeys::IsFirstLaunch, 0) < _offerFromGarageReturns) return false;
+    if (prefs.GetInt(PrefKeys::RateOfferHeld, 0) == 1) return true;
     if (_offerAfterStars <= 0) return true;
     // The garage opens after a drive; only a career drive has stars to show for it.
     if (prefs.GetString(PrefKeys::CurrentScene) != Scenes::SceneName(Scenes::SceneEnum::Levels)) return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ads/ads.h"
+#include "core/events.h"
 #include "platform/ads/ad_service.h"
 #include "platform/ads/house_network.h"
 #include "platform/ads/scripted_network.h"
@@ -130,24 +131,110 @@ TEST(AdsInTheGame, ThePaintOnAVideoStaysUnlockedAfterARestart) {
     EXPECT_FALSE(restarted.Object(kPaintCover)->activeSelf());
 }
 
-TEST(AdsInTheGame, TheGaragesBannerShowsUntilAFullScreenWindowOpens) {
+// The banner goes down under every full-screen window and comes back when the last one closes,
+// whichever of the window, the ad controller and the banner comes first.
+TEST(AdsInTheGame, TheGaragesBannerHidesUnderEveryFullScreenWindowAndComesBackAfter) {
+    // Banner first, then the window.
     Garage garage("3.0 click /Canvas/Windows/SettingsButton\n4.0 click /Canvas/Windows/SettingsWindow/Panel/Close\n");
     garage.game.RunSeconds(2.5);
     EXPECT_TRUE(garage.network().bannerVisible());
     EXPECT_TRUE(garage.game.engine().overlay().FindByPath("/AdOverlay/Banner")->activeInHierarchy());
     garage.game.RunSeconds(1.0);
     EXPECT_FALSE(garage.network().bannerVisible());
-    // Closing the window does not bring it back; the next scene's own banner would.
-    garage.game.RunSeconds(1.5);
-    EXPECT_FALSE(garage.network().bannerVisible());
     EXPECT_EQ(garage.game.out().find("[info] hiding banner"), std::string::npos) << "the window hides it quietly";
+    garage.game.RunSeconds(1.5);
+    EXPECT_TRUE(garage.network().bannerVisible()) << "the window closed";
 
-    // A window opened while the banner is still loading keeps it from coming up over the window.
-    Garage early("0.2 click /Canvas/Windows/SettingsButton\n");
+    // The window while the banner is still loading: the banner stays down, then comes up with the close.
+    Garage early("0.2 click /Canvas/Windows/SettingsButton\n3.5 click /Canvas/Windows/SettingsWindow/Panel/Close\n");
     early.game.RunSeconds(3.0);
     EXPECT_TRUE(early.game.Object("/Canvas/Windows/SettingsWindow")->activeInHierarchy());
     EXPECT_NE(early.game.out().find("[info] Banner is loaded"), std::string::npos) << early.game.out();
     EXPECT_FALSE(early.network().bannerVisible());
+    early.game.RunSeconds(1.0);
+    EXPECT_TRUE(early.network().bannerVisible());
+
+    // The rate window open from the garage's first frame, before the controller has even started.
+    test::HeadlessGame rated({.scene = "Garage",
+                              .setPrefs = {"IsFirstLaunch=int:5", "CurrentScene=text:Levels", "LevelID=int:0", "Star0=int:3"},
+                              .input = "3.0 click /Canvas/Windows/RatePopUp/Panel/Close\n",
+                              .adNetwork = "house",
+                              .adSettings = kQuickHouse});
+    rated.RunSeconds(2.5);
+    ASSERT_TRUE(rated.Object("/Canvas/Windows/RatePopUp")->activeInHierarchy());
+    EXPECT_NE(rated.out().find("[info] Banner is loaded"), std::string::npos);
+    const auto& network = dynamic_cast<platform::ads::HouseNetwork&>(rated.engine().subsystem<platform::ads::AdService>()->client());
+    EXPECT_FALSE(network.bannerVisible()) << "no banner over the rate window";
+    rated.RunSeconds(1.0);
+    EXPECT_TRUE(network.bannerVisible());
+}
+
+// A garage visit that begins under an interstitial does not ask for a rating straight after it:
+// the next visit without an ad does. And a rewarded video counts towards the interstitials' cap.
+TEST(AdsInTheGame, NoRatingRequestStraightAfterAnAdAndNoInterstitialStraightAfterAVideo) {
+    test::TempDir keep;
+    const auto prefs = keep / "prefs.db";
+    const auto house = [](test::HeadlessGame& game) -> platform::ads::HouseNetwork& {
+        return dynamic_cast<platform::ads::HouseNetwork&>(game.engine().subsystem<platform::ads::AdService>()->client());
+    };
+    {
+        // Back from a three-star win, the interstitial playing over the switch.
+        test::HeadlessGame city({.scene = "City",
+                                 .setPrefs = {"IsFirstLaunch=int:5", "CurrentScene=text:Levels", "LevelID=int:0", "Star0=int:3"},
+                                 .input = "2.0 call /Loader SceneLoader LoadGarage\n",
+                                 .adNetwork = "house",
+                                 .adSettings = kQuickHouse,
+                                 .prefsFile = prefs});
+        city.RunSeconds(5.0);
+        ASSERT_EQ(city.sceneName(), "Garage");
+        ASSERT_TRUE(house(city).IsShowingFullScreen());
+        EXPECT_FALSE(city.Object("/Canvas/Windows/RatePopUp")->activeInHierarchy());
+        EXPECT_EQ(city.prefs().GetInt("RateOfferHeld", 0), 1);
+    }
+    {
+        // The next visit, no ad on screen: the rating is asked for now, and a video is watched.
+        test::HeadlessGame garage({.scene = "Garage",
+                                   .setPrefs = {"CurrentScene=text:City", "CarIndex=int:4"},
+                                   .input = std::string("1.5 click /Canvas/Windows/RatePopUp/Panel/Close\n2.0 click ") +
+                                            kWatch + "\n19.0 click /AdOverlay/Rewarded/Close\n",
+                                   .adNetwork = "house",
+                                   .adSettings = kQuickHouse,
+                                   .prefsFile = prefs});
+        garage.RunSeconds(1.0);
+        EXPECT_TRUE(garage.Object("/Canvas/Windows/RatePopUp")->activeInHierarchy());
+        EXPECT_EQ(garage.prefs().GetInt("RateOfferHeld", 0), 0);
+        garage.RunSeconds(17.5);
+        ASSERT_EQ(garage.prefs().GetInt("BoughtCar4", 0), 1) << "the video was watched to its reward";
+        ASSERT_TRUE(house(garage).IsShowingFullScreen());
+        garage.RunSeconds(2.0);
+        EXPECT_FALSE(house(garage).IsShowingFullScreen());
+        EXPECT_FALSE(house(garage).IsInterstitialReady()) << "within the cap of the video's end";
+    }
+}
+}  // namespace
+
+namespace {
+
+// The driving scene's ad-break pop-up is there from the start and hides itself on its first
+// frame; whatever sends its show event later finds it: a three-second countdown, then an
+// interstitial request, then it hides again.
+TEST(AdsInTheGame, TheAdBreakPopUpWaitsHiddenInTheDrivingScene) {
+    test::HeadlessGame city({.scene = "City",
+                             .setPrefs = {"CurrentScene=text:City"},
+                             .adNetwork = "scripted",
+                             .adScript = "answer interstitial-ready true\n"});
+    city.RunFrames(2);
+    platform::GameObject* popUp = city.Object("/Canvas/AdBreakPopUp");
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_FALSE(popUp->activeSelf());
+    Kelvaro::Game::GameUIEvents::SendShowAdBrake();
+    city.RunFrames(1);
+    EXPECT_TRUE(popUp->activeInHierarchy());
+    EXPECT_EQ(city.Get<platform::Text>("/Canvas/AdBreakPopUp/Countdown")->text, "3");
+    const long before = Calls(city, "show-interstitial");
+    city.RunSeconds(3.2);
+    EXPECT_FALSE(popUp->activeSelf());
+    EXPECT_EQ(Calls(city, "show-interstitial"), before + 1);
 }
 
 }  // namespace

@@ -141,6 +141,9 @@ public:
     virtual void DestroyBanner() = 0;
     // 12.
     virtual void OnApplicationPause(bool paused) = 0;
+    // Whether an interstitial or a rewarded video fills the screen now (a network that draws
+    // none of its own, as a script, never does).
+    virtual bool IsShowingFullScreen() const { return false; }
 
     AdEvents& events() { return _events; }
 

@@ -34,7 +34,7 @@ struct HouseSettings {
     double bannerFill = 0.95;
     double failureRate = 0.02;       // share of loads lost to a connection failure
     double retryBackoffMax = 30.0;   // loads after failures wait up to this much longer
-    double frequencyCap = 60.0;      // from the end of one interstitial to the next
+    double frequencyCap = 60.0;      // from the end of any full-screen ad to the next interstitial
     double closeDelay = 5.0;         // until an interstitial's close control works
     double rewardedLength = 15.0;    // the showcase plays this long before it pays
 };

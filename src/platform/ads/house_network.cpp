@@ -104,7 +104,7 @@ void HouseNetwork::StartInterstitialLoad() {
 }
 
 bool HouseNetwork::Capped() const {
-    return _lastInterstitialEnd && clock() - *_lastInterstitialEnd < _settings.house.frequencyCap;
+    return _lastFullScreenEnd && clock() - *_lastFullScreenEnd < _settings.house.frequencyCap;
 }
 
 bool HouseNetwork::IsInterstitialReady() const {
@@ -223,8 +223,11 @@ void HouseNetwork::BeginScreen(Screen screen) {
     if (auto* audio = _engine->subsystem<audio::AudioDevice>()) audio->SetMuted(true);
 }
 
+// The frequency cap runs from the end of every full-screen ad, rewarded videos too: a player who
+// just sat through one is not shown another straight after.
 void HouseNetwork::EndScreen() {
     _screen = Screen::None;
+    _lastFullScreenEnd = clock();
     _onScreen = nullptr;
     _overlay.HideFullScreen();
     if (Input* input = _engine->subsystem<Input>()) input->SetCaptured(false);
@@ -250,7 +253,6 @@ void HouseNetwork::PressClose() {
     if (_screen == Screen::Interstitial) {
         if (clock() - _screenStart < _settings.house.closeDelay) return;
         EndScreen();
-        _lastInterstitialEnd = clock();
         Queue(0.0, [this] { events().interstitialClosed.Raise(); });
     } else if (_screen == Screen::Rewarded) {
         EndScreen();

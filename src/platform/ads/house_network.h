@@ -38,6 +38,7 @@ public:
     void HideBanner() override;
     void DestroyBanner() override;
     void OnApplicationPause(bool paused) override;
+    bool IsShowingFullScreen() const override { return _screen != Screen::None; }
 
     enum class Screen { None, Interstitial, Rewarded };
     Screen screen() const { return _screen; }
@@ -83,7 +84,7 @@ private:
     Unit _rewarded;
     Unit _banner;
     bool _bannerVisible = false;
-    std::optional<double> _lastInterstitialEnd;
+    std::optional<double> _lastFullScreenEnd;
     Screen _screen = Screen::None;
     double _screenStart = 0.0;
     const Creative* _onScreen = nullptr;

@@ -127,6 +127,8 @@ public:
 
     bool activeSelf() const { return _activeSelf; }
     bool activeInHierarchy() const { return _activeInHierarchy; }
+    // Its scene (or it) is being destroyed: its disabled steps are not a change of state.
+    bool tearingDown() const { return _tearingDown; }
     // Activating runs creation steps not yet run and enabled steps; deactivating
     // runs disabled steps and ends the routines of the object's components.
     void SetActive(bool active);
