@@ -92,7 +92,7 @@ void OfferCarReward::OnDisable() {
 
 int OfferCarReward::OfferIndex() const {
     const Menu::CarSelection* cars = _carSelection.get();
-    return cars ? static_cast<int>(cars->_carsData.size()) - 2 : -1;
+    return cars ? cars->IndexOf(Menu::CarRole::Offer) : -1;
 }
 
 void OfferCarReward::Refresh() {

@@ -40,7 +40,7 @@ void CoinPrize::Start() {
 }
 
 int CoinPrize::SpecialCarIndex() const {
-    return _carSelection ? static_cast<int>(_carSelection->_carsData.size()) - 1 : -1;
+    return _carSelection ? _carSelection->IndexOf(Menu::CarRole::Special) : -1;
 }
 
 void CoinPrize::Refresh() {

@@ -1,5 +1,7 @@
 #include "core/car_selection.h"
 
+#include <algorithm>
+
 #include "core/events.h"
 #include "core/pref_keys.h"
 #include "core/wallet.h"
@@ -114,6 +116,11 @@ void CarSelection::ShowOnly(int index) {
 const CarData* CarSelection::CurrentCar() const {
     if (_carIndex < 0 || static_cast<std::size_t>(_carIndex) >= _carsData.size()) return nullptr;
     return &_carsData[static_cast<std::size_t>(_carIndex)];
+}
+
+int CarSelection::IndexOf(CarRole role) const {
+    const auto found = std::find_if(_carsData.begin(), _carsData.end(), [role](const CarData& c) { return c.Role == role; });
+    return found == _carsData.end() ? -1 : static_cast<int>(found - _carsData.begin());
 }
 
 bool CarSelection::IsBought(int index) const {

@@ -35,8 +35,10 @@ public:
     // Shows the car at `value`, wrapped into the catalogue, and says whether it is owned.
     void SetCarIndex(int value, bool save);
     void UpdateIndex();
-    void UnlockOfferCar() { Unlock(_maxCarIndex - 1); }
-    void UnlockSpecialCar() { Unlock(_maxCarIndex); }
+    void UnlockOfferCar() { Unlock(IndexOf(CarRole::Offer)); }
+    void UnlockSpecialCar() { Unlock(IndexOf(CarRole::Special)); }
+    // The first catalogue entry with that role; -1 when none has it.
+    int IndexOf(CarRole role) const;
 
     int GetCarIndex() const { return _carIndex; }
     // The catalogue entry on show; null with an empty catalogue.

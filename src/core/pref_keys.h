@@ -28,7 +28,7 @@ inline constexpr std::string_view DNH = "DNH";              // + i, float 0..1: 
 inline constexpr std::string_view DNS = "DNS";              // + i, float 0..1: default neon colour saturation
 inline constexpr std::string_view DNV = "DNV";              // + i, float 0..1: default neon colour value
 
-// Career. Level index i is the level number - 1: 0 .. 9.
+// Career. Level index i is the level number - 1: 0 .. MaxLevels - 1 (career.h).
 inline constexpr std::string_view LevelID = "LevelID";      // int: career level to play, 0 .. 9
 inline constexpr std::string_view Completed = "Completed";  // + i, int: present once level i was finished
 inline constexpr std::string_view Star = "Star";            // + i, int: stars earned on level i, 0 .. 3

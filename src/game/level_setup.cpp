@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "core/career.h"
 #include "core/pref_keys.h"
 #include "game/collidable_object.h"
 #include "game/finish.h"
@@ -11,6 +12,7 @@
 #include "game/level_popups.h"
 #include "platform/base/log.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/vehicle/parking_logic.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "scenes/scene_enum.h"
 
@@ -64,7 +66,7 @@ void LevelsSetup::SetMode() {
     if (playable > 0 && (stored < 0 || stored >= playable)) {
         engine().log().Warning(gameObject().Path() + ": LevelID " + std::to_string(stored) +
                                " names no level; level 1 is played");
-        if (stored < MaxLevels) engine().prefs().SetInt(PrefKeys::LevelID, 0);  // 10 and more: reset below
+        if (stored < MaxLevels) engine().prefs().SetInt(PrefKeys::LevelID, 0);  // MaxLevels and more: reset below
     }
     for (std::size_t i = 0; i < levels.childCount(); ++i) {
         // Past the last level (the next-level button does not stop at it): the career starts over.
@@ -126,17 +128,40 @@ void NextLevelButton::Reflect(platform::TypeBuilder<NextLevelButton>& type) {
 void NextLevelButton::IncreaseLevelIndex() {
     platform::PreferenceStore& prefs = engine().prefs();
     // At the top of the int range there is no next level to name; the level setup resets
-    // anything from 10 up to the first level anyway.
+    // anything from MaxLevels up to the first level anyway.
     // Absent, the level played was the first (the level setup's default too), so next is the second.
     const int level = prefs.GetInt(PrefKeys::LevelID, 0);
     prefs.SetInt(PrefKeys::LevelID, level < std::numeric_limits<int>::max() ? level + 1 : level);
 }
+
+namespace {
+// A level past MaxLevels would never be played, and a tile without its level leads nowhere.
+void CheckCareerLevels(const platform::Scene& scene, std::vector<std::string>& problems) {
+    for (const LevelsSetup* setup : scene.FindObjectsOfType<LevelsSetup>(true)) {
+        const platform::Transform& levels = setup->transform();
+        const std::string where = setup->gameObject().Path() + ": ";
+        if (levels.childCount() != static_cast<std::size_t>(MaxLevels))
+            problems.push_back(where + "the career has " + std::to_string(levels.childCount()) +
+                               " levels but the game MaxLevels = " + std::to_string(MaxLevels) +
+                               " (core/career.h), a tile each in the garage; make them agree");
+        for (std::size_t i = 0; i < levels.childCount(); ++i) {
+            const platform::GameObject& level = levels.GetChild(i).gameObject();
+            const auto* logic = level.GetComponent<platform::vehicle::ParkingLogic>();
+            if (!logic) problems.push_back(where + level.name() + " (level " + std::to_string(i + 1) + ") has no ParkingLogic");
+            else if (logic->levelIndex != static_cast<int>(i))
+                problems.push_back(where + level.name() + " is level " + std::to_string(i + 1) + " but its levelIndex is " +
+                                   std::to_string(logic->levelIndex) + " (it must be " + std::to_string(i) + ")");
+        }
+    }
+}
+}  // namespace
 
 void RegisterGameComponents(platform::ComponentRegistry& registry) {
     registry.Add<ModeSetter>();
     registry.Add<LevelsSetup>();
     registry.Add<InstantiateCar>();
     registry.Add<NextLevelButton>();
+    registry.AddSceneRule(CheckCareerLevels);
     RegisterLevelPopupComponents(registry);
     registry.Add<Finish>();
     registry.Add<CollidableObject>();

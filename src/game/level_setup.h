@@ -43,8 +43,6 @@ public:
     static constexpr std::string_view TypeName = "Kelvaro::Game::LevelsSetup";
     static void Reflect(platform::TypeBuilder<LevelsSetup>& type);
 
-    static constexpr int MaxLevels = 10;
-
     // The stored level index, read anew at every call.
     int GetCurrentLVL() const;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/career.h"
 #include "core/events.h"
 #include "core/pref_keys.h"
 #include "menu/rate_prompt.h"
@@ -201,6 +202,7 @@ void RegisterGarageWindowComponents(platform::ComponentRegistry& registry) {
     registry.Add<TypeOfRaceWindow>();
     registry.Add<LevelsWindow::LevelGUIData>();
     registry.Add<LevelsWindow::LevelGUI>();
+    registry.Add<LevelsWindow::LevelTiles>();
     registry.Add<LevelsWindow::LevelsWindow>();
     registry.Add<CanvasSelection::CanvasSelection>();
     RegisterRatePromptComponents(registry);

@@ -43,7 +43,6 @@ public:
 
     static constexpr std::string_view LevelsInProgressKey = "LevelsInProgress";
     static constexpr std::string_view CompletedKey = "Completed";
-    static constexpr int MaxLevels = 10;
     static constexpr std::string_view ParkingTemplate = "{0}/{1}";
 
     void ShowLevelsWindow();

@@ -84,10 +84,25 @@ void ChoiceMarks::Refresh() {
 }
 
 void CarouselDots::Reflect(platform::TypeBuilder<CarouselDots>& type) {
-    type.Field("_dots", &CarouselDots::_dots)
+    type.Field("_carSelection", &CarouselDots::_carSelection)
+        .Field("_dot", &CarouselDots::_dot)
+        .Field("_spacing", &CarouselDots::_spacing)
+        .Field("_dots", &CarouselDots::_dots)
         .Field("_ownedSprite", &CarouselDots::_ownedSprite)
         .Field("_lockedSprite", &CarouselDots::_lockedSprite)
         .Field("_currentScale", &CarouselDots::_currentScale);
+}
+
+void CarouselDots::Awake() {
+    if (!_dot || !_carSelection) return;
+    const std::size_t cars = _carSelection->_carsData.size();
+    for (std::size_t i = 0; i < cars; ++i) {
+        platform::GameObject& dot = engine().Instantiate(*_dot, &transform());
+        dot.SetName("Dot" + std::to_string(i));
+        const float offset = static_cast<float>(i) - static_cast<float>(cars - 1) / 2.0f;
+        if (auto* rect = dot.GetComponent<platform::RectTransform>()) rect->anchoredPosition = {offset * _spacing, 0.0f};
+        _dots.emplace_back(&dot);
+    }
 }
 
 void CarouselDots::LateUpdate() {

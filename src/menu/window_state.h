@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/car_selection.h"
 #include "platform/runtime/engine.h"
 #include "platform/ui/ui.h"
 
@@ -79,9 +80,15 @@ public:
     static constexpr std::string_view TypeName = "Kelvaro::Menu::CarouselDots";
     static void Reflect(platform::TypeBuilder<CarouselDots>& type);
 
+    void Awake() override;
     void LateUpdate() override;
 
 private:
+    // With a catalogue and a dot template: a dot for each car of `_carSelection`'s catalogue,
+    // made on creation in a row centred on this object, `_spacing` apart, named "Dot0" on.
+    platform::Ref<CarSelection> _carSelection;
+    platform::TemplateRef _dot;
+    float _spacing = 64.0f;
     // Dot i stands for car i; each dot's first child is its lock sign.
     std::vector<platform::Ref<platform::GameObject>> _dots;
     std::string _ownedSprite;

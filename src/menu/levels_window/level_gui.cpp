@@ -1,7 +1,9 @@
 #include "menu/levels_window/level_gui.h"
 
+#include <algorithm>
 #include <string>
 
+#include "core/career.h"
 #include "core/events.h"
 #include "core/pref_keys.h"
 #include "platform/prefs/preference_store.h"
@@ -25,6 +27,7 @@ void LevelGUI::Reflect(platform::TypeBuilder<LevelGUI>& type) {
 }
 
 void LevelGUI::Start() {
+    if (!_levelGUIData) _levelGUIData = gameObject().GetComponentInParent<LevelGUIData>();
     Initialize();
     ApplyFace();
 }
@@ -65,6 +68,23 @@ void LevelGUI::ApplyFace() {
 void LevelGUI::StartLevel() {
     engine().prefs().SetInt(PrefKeys::LevelID, level - 1);
     SceneEvents::SendLoadLevels();
+}
+
+void LevelTiles::Reflect(platform::TypeBuilder<LevelTiles>& type) {
+    type.Field("_tile", &LevelTiles::_tile).Field("_columns", &LevelTiles::_columns).Field("_spacing", &LevelTiles::_spacing);
+}
+
+void LevelTiles::Awake() {
+    if (!_tile) return;
+    const int columns = std::max(_columns, 1);
+    const int rows = (MaxLevels + columns - 1) / columns;
+    for (int i = 0; i < MaxLevels; ++i) {
+        platform::GameObject& tile = engine().Instantiate(*_tile, &transform(), {{"level", i + 1}});
+        tile.SetName("Level" + std::to_string(i + 1));
+        const float column = static_cast<float>(i % columns) - static_cast<float>(columns - 1) / 2.0f;
+        const float row = static_cast<float>(rows - 1) / 2.0f - static_cast<float>(i / columns);
+        if (auto* rect = tile.GetComponent<platform::RectTransform>()) rect->anchoredPosition = {column * _spacing.x, row * _spacing.y};
+    }
 }
 
 }  // namespace Kelvaro::Menu::LevelsWindow

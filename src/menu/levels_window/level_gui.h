@@ -1,7 +1,7 @@
 #pragma once
-// The career's level tiles: each tile decides once, on its first frame in a garage
-// visit, whether its level is completed, in progress or locked, shows its earned
-// stars, and starts its level when clicked.
+// The career's level tiles: one per level, made from a template when the levels window first
+// opens; each decides once, on its first frame in a garage visit, whether its level is
+// completed, in progress or locked, shows its earned stars, and starts its level when clicked.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +13,7 @@ namespace Kelvaro::Menu::LevelsWindow {
 
 enum class LevelGUIState { Completed = 0, InProgress = 1, Locked = 2 };
 
-// The sprites every tile shares; scene data puts one on a shared object and the tiles point at it.
+// The sprites every tile shares, on an object above the tiles (the levels window).
 class LevelGUIData : public platform::Component {
 public:
     static constexpr std::string_view TypeName = "Kelvaro::Menu::LevelsWindow::LevelGUIData";
@@ -44,10 +44,25 @@ private:
     void ApplyFace();
     void StartLevel();
 
-    platform::Ref<LevelGUIData> _levelGUIData;
+    platform::Ref<LevelGUIData> _levelGUIData;  // empty: the one above the tile
     platform::Ref<platform::Image> _foreground;
     platform::Ref<platform::Text> _levelText;
     std::vector<platform::Ref<platform::Image>> _stars;
+};
+
+// On the levels window's grid: makes a tile from `_tile` for each of the career's MaxLevels
+// levels, named "Level1" on, in rows of `_columns` centred on the grid, `_spacing` apart.
+class LevelTiles : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "Kelvaro::Menu::LevelsWindow::LevelTiles";
+    static void Reflect(platform::TypeBuilder<LevelTiles>& type);
+
+    void Awake() override;
+
+private:
+    platform::TemplateRef _tile;
+    int _columns = 5;
+    platform::Vec2 _spacing{260.0f, 290.0f};
 };
 
 }  // namespace Kelvaro::Menu::LevelsWindow

@@ -165,12 +165,21 @@ GameObject& Engine::Instantiate(const ObjectTemplate& source, const Vec3& positi
     return Instantiate(source, position, rotation, parent, true);
 }
 
+GameObject& Engine::Instantiate(const ObjectTemplate& source, Transform* parent, const nlohmann::json& parameters) {
+    return Instantiate(source, Vec3{0.0f}, Quat{1.0f, 0.0f, 0.0f, 0.0f}, parent, false, &parameters);
+}
+
 GameObject& Engine::Instantiate(const ObjectTemplate& source, const Vec3& position, const Quat& rotation,
-                                Transform* parent, bool placed) {
+                                Transform* parent, bool placed, const nlohmann::json* parameters) {
     Scene& scene = parent ? parent->gameObject().scene() : *_active;
     std::vector<std::string> errors;
-    const auto roots =
-        BuildObjects({source.root(), source.file().string(), "/object", scene, parent}, *_registry, _templates, errors);
+    std::optional<nlohmann::json> bound;
+    if (parameters)
+        bound = source.Bind(*parameters, [&](const std::string& path, const std::string& message) {
+            errors.push_back(source.file().string() + ": parameters" + path + ": " + message);
+        });
+    const auto roots = BuildObjects({bound ? *bound : source.root(), source.file().string(), "/object", scene, parent},
+                                    *_registry, _templates, errors);
     // Templates are checked when first loaded, so this only reports what changed on disk since.
     for (const std::string& e : errors) log().Warning(e);
     GameObject& root = roots.empty() ? scene.CreateObject(source.name(), parent) : *roots.front();

@@ -123,6 +123,9 @@ public:
     // A new, live object in the active scene (or under `parent`).
     GameObject& CreateObject(std::string name, Transform* parent = nullptr);
     GameObject& Instantiate(const ObjectTemplate& source, Transform* parent = nullptr);
+    // With values for the template's parameters ({"level": 3}); wrong ones are warned of and
+    // the defaults used.
+    GameObject& Instantiate(const ObjectTemplate& source, Transform* parent, const nlohmann::json& parameters);
     GameObject& Instantiate(const ObjectTemplate& source, const Vec3& position, const Quat& rotation,
                             Transform* parent = nullptr);
     // Deferred to the end of the frame.
@@ -145,7 +148,7 @@ private:
     friend class SceneLoad;
     int BuildIndexOf(const std::string& name) const;
     GameObject& Instantiate(const ObjectTemplate& source, const Vec3& position, const Quat& rotation,
-                            Transform* parent, bool placed);
+                            Transform* parent, bool placed, const nlohmann::json* parameters = nullptr);
     void RunStarts();
     static void RunStep(const std::vector<Component*>& list, void (Component::*step)());
     void Compact();
