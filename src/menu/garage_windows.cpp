@@ -156,7 +156,7 @@ void TypeOfRaceWindow::SetCareerProgress() {
 namespace Kelvaro::Menu::LevelsWindow {
 
 void LevelsWindow::Reflect(platform::TypeBuilder<LevelsWindow>& type) {
-    type.Base<PopUp>().Field("_levels", &LevelsWindow::_levels);
+    type.Base<PopUp>();
 }
 
 void LevelsWindow::Start() {

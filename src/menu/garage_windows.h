@@ -65,19 +65,16 @@ private:
 
 namespace Kelvaro::Menu::LevelsWindow {
 
-// One tile per career level.
+// The career's levels, a tile each (made by the grid's LevelTiles).
 class LevelsWindow : public PopUp {
 public:
     static constexpr std::string_view TypeName = "Kelvaro::Menu::LevelsWindow::LevelsWindow";
     static void Reflect(platform::TypeBuilder<LevelsWindow>& type);
 
-    const std::vector<platform::Ref<LevelGUI>>& levels() const { return _levels; }
+    std::vector<LevelGUI*> levels() const { return gameObject().GetComponentsInChildren<LevelGUI>(true); }
 
     void Start() override;
     void OnDestroy() override;
-
-private:
-    std::vector<platform::Ref<LevelGUI>> _levels;
 };
 
 }  // namespace Kelvaro::Menu::LevelsWindow

@@ -188,7 +188,7 @@ TEST(LevelGUI, TilesShowTheirStateNumberAndStars) {
         garage.game.RunFrames(1);
         MenuUIEvents::SendLevelsWindowButtonClicked();
         garage.game.RunFrames(1);  // tiles have their first frame when the window first shows
-        const auto& tiles = garage.Get<Kelvaro::Menu::LevelsWindow::LevelsWindow>(kLevels)->levels();
+        const auto tiles = garage.Get<Kelvaro::Menu::LevelsWindow::LevelsWindow>(kLevels)->levels();
         ASSERT_EQ(tiles.size(), 10u);
         for (std::size_t i = 0; i < tiles.size(); ++i) {
             SCOPED_TRACE("tile " + std::to_string(i + 1));

@@ -7,6 +7,7 @@
 #include "core/events.h"
 #include "core/pref_keys.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/ui/rect_transform.h"
 
 namespace Kelvaro::Menu::LevelsWindow {
 
