@@ -1,6 +1,7 @@
 // The README's recipes for adding a scene, a car, a level and a prop, followed step by step on
 // a copy of the game's assets, then played: what an engineer joining the project would do.
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -185,6 +186,33 @@ TEST(Recipes, ANewPropStandsInALevelAndCountsAsATouch) {
     game.engine().subsystem<platform::Input>()->ForceAxis("Vertical", 0.6f);
     EXPECT_TRUE(game.RunUntil([&] { return logic->touches() > 0; }, 4.0)) << "the car ran into the crate";
     EXPECT_EQ(logic->touches(), 1);
+}
+
+// The career has MaxLevels levels, a garage tile each: a city with another number of them, or a
+// level out of its place, is refused, and --check-scenes says why.
+TEST(Recipes, ACareerOfAnotherLengthOrALevelOutOfPlaceIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(json& career)> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an eleventh level", [](json& career) { career["children"].push_back(career["children"][9]); },
+         "/Career: the career has 11 levels but the game MaxLevels = 10"},
+        {"a level missing", [](json& career) { career["children"].erase(career["children"].end() - 1); },
+         "/Career: the career has 9 levels but the game MaxLevels = 10"},
+        {"two levels swapped", [](json& career) { std::swap(career["children"][0], career["children"][1]); },
+         "/Career: Level2 is level 1 but its levelIndex is 1 (it must be 0)"},
+    };
+    for (const Case& c : cases) {
+        AssetsCopy assets;
+        json city = assets.Read("scenes/City.json");
+        c.change(*Group(city, "Career"));
+        assets.Write("scenes/City.json", city);
+        const test::ProcessResult check = test::RunGame({"--check-scenes", "--assets", assets.root.string()});
+        EXPECT_EQ(check.status, 1) << c.what;
+        EXPECT_THAT(check.err, ::testing::HasSubstr(c.message)) << c.what;
+    }
 }
 
 }  // namespace
