@@ -108,7 +108,7 @@ def kerbs(scene, areas):
     for block in blocks["children"]:
         bx, _, bz = block["position"]
         walk = next(c for c in block["children"] if c["name"] == "Sidewalk")
-        w, d = walk["components"][0]["mesh"]["size"]
+        w, _, d = walk["scale"]  # a unit Prefabs/City/Sidewalk scaled to the block
         inset = KERB_WIDTH / 2
         edges = [  # (along_x, fixed coordinate, from, to); the city's outer rim has no road to kerb
             (True, bz - d / 2 + inset, bx - w / 2, bx + w / 2), (True, bz + d / 2 - inset, bx - w / 2, bx + w / 2),

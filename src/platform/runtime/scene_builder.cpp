@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 
 #include "platform/runtime/codec.h"
 #include "platform/runtime/registry.h"
@@ -11,6 +12,8 @@
 
 namespace platform {
 namespace {
+
+const Json kNone;
 
 constexpr std::array kNodeKeys{"name",     "tag",        "active",     "position", "rotation", "scale",
                                "template", "parameters", "overrides", "components", "children"};
@@ -148,13 +151,28 @@ public:
             auto scope = _ctx.At("children");
             const Json& list = node["children"];
             if (!list.is_array()) _ctx.Error("expected an array");
-            else
-                for (std::size_t i = 0; i < list.size(); ++i) {
-                    auto item = _ctx.At(i);
-                    CreateNode(list[i], &object->transform(), errors, depth + 1);
-                }
+            else CreateNodes(list, &object->transform(), errors, depth + 1);
         }
         return object;
+    }
+
+    // The nodes of a list, each repeat entry's objects as many times as it says.
+    std::vector<GameObject*> CreateNodes(const Json& list, Transform* parent, std::vector<std::string>& errors,
+                                         std::size_t depth) {
+        std::vector<GameObject*> made;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto item = _ctx.At(i);
+            if (!list[i].is_object() || !list[i].contains("repeat")) {
+                if (GameObject* object = CreateNode(list[i], parent, errors, depth)) made.push_back(object);
+                continue;
+            }
+            for (const auto& [at, copy] : Repeat(list[i])) {
+                auto scope = _ctx.At("objects");
+                auto inner = _ctx.At(at);
+                if (GameObject* object = CreateNode(*copy, parent, errors, depth)) made.push_back(object);
+            }
+        }
+        return made;
     }
 
     void ApplyFields() {
@@ -179,6 +197,73 @@ private:
 
     GameObject* Instantiate(const ObjectTemplate& source, const Json& node, const std::string& nodePath,
                             Transform* parent, std::vector<std::string>& errors);
+
+    // {"repeat": N, "step": [[dx, dy, dz], ...], "objects": [OBJECT, ...]}: a row of N of the
+    // objects (a step each), copy k of each moved k of its steps and numbered k places on
+    // ("Dash3", "Dash4", ...; with two objects "A0", "B1", then "A2", "B3"). Each copy is
+    // kept with the index of the object it copies, for messages.
+    std::vector<std::pair<std::size_t, const Json*>> Repeat(const Json& node) {
+        std::vector<std::pair<std::size_t, const Json*>> copies;
+        for (const auto& [key, value] : node.items())
+            if (key != "repeat" && key != "step" && key != "objects") {
+                auto scope = _ctx.At(key);
+                _ctx.Error("unknown key of a repeat");
+                return copies;
+            }
+        const Json& count = node["repeat"];
+        const Json& objects = node.contains("objects") ? node["objects"] : kNone;
+        const Json& steps = node.contains("step") ? node["step"] : kNone;
+        if (!count.is_number_unsigned() || count.get<std::uint64_t>() < 1 || count.get<std::uint64_t>() > kMaxRepeat) {
+            auto scope = _ctx.At("repeat");
+            _ctx.Error("expected a count from 1 to " + std::to_string(kMaxRepeat));
+            return copies;
+        }
+        if (!objects.is_array() || objects.empty() || !steps.is_array() || steps.size() != objects.size()) {
+            _ctx.Error("a repeat needs \"objects\" and a \"step\" for each");
+            return copies;
+        }
+        const std::size_t n = count.get<std::size_t>();
+        if (n * objects.size() > kMaxRepeat) {
+            _ctx.Error("a repeat makes at most " + std::to_string(kMaxRepeat) + " objects");
+            return copies;
+        }
+        const std::string nodePath = _ctx.jsonPath();
+        for (std::size_t j = 0; j < objects.size(); ++j) {
+            const Json& object = objects[j];
+            Vec3 step{0.0f}, start{0.0f};
+            {
+                auto at = _ctx.AtPath(nodePath + "/step/" + std::to_string(j));
+                Codec<Vec3>::Read(steps[j], step, _ctx);
+            }
+            auto scope = _ctx.AtPath(nodePath + "/objects/" + std::to_string(j));
+            const std::string name = object.is_object() && object.contains("name") && object["name"].is_string()
+                                         ? object["name"].get<std::string>()
+                                         : "";
+            const std::size_t digits = name.size() - (name.find_last_not_of("0123456789") + 1);
+            if (digits == 0 || digits > 9) {
+                _ctx.Error("a repeated object's name ends in its number");
+                return {};
+            }
+            if (object.contains("position")) {
+                auto at = _ctx.At("position");
+                Codec<Vec3>::Read(object["position"], start, _ctx);
+            }
+            const std::string stem = name.substr(0, name.size() - digits);
+            const std::size_t first = std::stoul(name.substr(name.size() - digits));
+            for (std::size_t k = 0; k < n; ++k) {
+                Json copy = object;
+                copy["name"] = stem + std::to_string(first + k * objects.size());
+                const Vec3 p = start + step * static_cast<float>(k);
+                copy["position"] = {p.x, p.y, p.z};
+                _repeated.push_back(std::move(copy));
+            }
+        }
+        // Interleave: copy k of every object before copy k + 1 of any.
+        const std::size_t base = _repeated.size() - n * objects.size();
+        for (std::size_t k = 0; k < n; ++k)
+            for (std::size_t j = 0; j < objects.size(); ++j) copies.emplace_back(j, &_repeated[base + j * n + k]);
+        return copies;
+    }
 
     void ReadObjectSettings(const Json& node, GameObject& object) {
         if (node.contains("name") && node.contains("template")) {
@@ -287,6 +372,7 @@ private:
     Scene& _scene;
     const ComponentRegistry& _registry;
     std::vector<Pending> _pending;
+    std::deque<Json> _repeated;  // the copies a repeat makes, kept while their fields are read
 };
 
 // A template is its own file: its paths and messages are its own; the parameter values given
@@ -322,11 +408,7 @@ std::vector<GameObject*> BuildObjects(const BuildRequest& request, const Compone
         } else if (!request.objects.is_array()) {
             ctx.Error("expected an array of objects");
         } else
-            for (std::size_t i = 0; i < request.objects.size(); ++i) {
-                auto item = ctx.At(i);
-                if (GameObject* root = builder.CreateNode(request.objects[i], request.parent, errors, depth))
-                    ctx.roots.push_back(root);
-            }
+            ctx.roots = builder.CreateNodes(request.objects, request.parent, errors, depth);
     }
     builder.ApplyFields();
     return ctx.roots;

@@ -8,6 +8,8 @@
 //                 "template": "Prefabs/Cars/Hatchback" (optional: the node becomes an instance),
 //                 "components": [{"type": "Button", "enabled": true, FIELD: VALUE...}],
 //                 "children": [OBJECT...]}
+// In a list of objects, {"repeat": N, "step": [[dx, dy, dz]...], "objects": [OBJECT...]} places
+// N of the objects in a row, each copy a step further and its name's number counted on.
 // References are paths from the top objects of the same file: "/Canvas/PlayButton".
 //
 // Limits, checked before the work (the file's own size and nesting: json_file.h):
@@ -23,6 +25,7 @@ namespace platform {
 
 inline constexpr std::size_t kMaxObjectDepth = 64;
 inline constexpr std::size_t kMaxComponentsPerObject = 1000;
+inline constexpr std::size_t kMaxRepeat = 10000;  // objects one repeat entry makes
 
 class GameObject;
 class Scene;

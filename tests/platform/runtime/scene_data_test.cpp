@@ -241,6 +241,45 @@ TEST(SceneData, ATemplatesParametersAreGivenWhereItIsPlaced) {
     }
 }
 
+// A row of road marks: two objects repeated three times, interleaved, numbered on and moved on.
+TEST(SceneData, ARepeatPlacesARowOfNumberedCopies) {
+    Assets assets(R"([{"name": "Road", "children": [
+        {"repeat": 3, "step": [[2, 0, 0], [0, 0, -1.5]],
+         "objects": [{"name": "Mark4", "position": [1, 0, 0], "components": [{"type": "Probe", "label": "x"}]},
+                     {"name": "Mark5"}]},
+        {"name": "After"}]}])");
+    test::HeadlessGame game({.assets = assets.dir.path(), .registerExtra = test::Probe::Register});
+    ASSERT_TRUE(game.booted()) << game.err();
+    std::vector<std::string> names;
+    for (const platform::Transform* t : game.Object("/Road")->transform().children()) names.push_back(t->gameObject().name());
+    EXPECT_THAT(names, ::testing::ElementsAre("Mark4", "Mark5", "Mark6", "Mark7", "Mark8", "Mark9", "After"));
+    EXPECT_EQ(game.Object("/Road/Mark8")->transform().localPosition(), platform::Vec3(5, 0, 0));
+    EXPECT_EQ(game.Object("/Road/Mark9")->transform().localPosition(), platform::Vec3(0, 0, -3));
+    EXPECT_EQ(game.Get<test::Probe>("/Road/Mark6")->label, "x");
+
+    struct Case {
+        std::string objects;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"([{"repeat": 2, "step": [[1, 0, 0]], "objects": [{"name": "Mark"}]}])",
+         "S.json: /objects/0/objects/0: a repeated object's name ends in its number"},
+        {R"([{"repeat": 0, "step": [[1, 0, 0]], "objects": [{"name": "M1"}]}])",
+         "S.json: /objects/0/repeat: expected a count from 1 to 10000"},
+        {R"([{"repeat": 5000, "step": [[1, 0, 0], [0, 1, 0], [0, 0, 1]], "objects": [{"name": "A1"}, {"name": "B2"}, {"name": "C3"}]}])",
+         "S.json: /objects/0: a repeat makes at most 10000 objects"},
+        {R"([{"repeat": 2, "objects": [{"name": "M1"}]}])", "S.json: /objects/0: a repeat needs \"objects\" and a \"step\" for each"},
+        {R"([{"repeat": 2, "step": [[1, 0]], "objects": [{"name": "M1"}]}])", "S.json: /objects/0/step/0: expected an array of 3 numbers"},
+        {R"([{"repeat": 2, "step": [[1, 0, 0]], "objects": [{"name": "M1", "colour": 1}]}])", "S.json: /objects/0/objects/0/colour: unknown key"},
+    };
+    for (const Case& c : cases) {
+        Assets wrong(c.objects);
+        test::HeadlessGame refused({.assets = wrong.dir.path()});
+        EXPECT_FALSE(refused.booted()) << c.objects;
+        EXPECT_THAT(refused.err(), HasSubstr(c.message)) << c.objects;
+    }
+}
+
 TEST(SceneData, TheGameExitsNonZeroOnAWrongSceneAndCheckScenesListsEveryProblem) {
     Assets assets(R"([{"name": "A", "components": [{"type": "Nope"}, {"type": "Text", "wrap": 1}]}, {"name": 5}])");
     const test::ProcessResult run = test::RunGame({"--headless", "--frames", "5", "--assets", assets.dir.path().string(),
