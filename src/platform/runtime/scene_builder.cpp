@@ -227,6 +227,12 @@ private:
             _ctx.Error("a repeat makes at most " + std::to_string(kMaxRepeat) + " objects");
             return copies;
         }
+        // Rows inside repeated objects multiply: the file's repeats together stay within the limit.
+        _repeatMade += n * objects.size();
+        if (_repeatMade > kMaxRepeat) {
+            _ctx.Error("the repeats of one file make at most " + std::to_string(kMaxRepeat) + " objects");
+            return copies;
+        }
         const std::string nodePath = _ctx.jsonPath();
         for (std::size_t j = 0; j < objects.size(); ++j) {
             const Json& object = objects[j];
@@ -373,6 +379,7 @@ private:
     const ComponentRegistry& _registry;
     std::vector<Pending> _pending;
     std::deque<Json> _repeated;  // the copies a repeat makes, kept while their fields are read
+    std::size_t _repeatMade = 0;
 };
 
 // A template is its own file: its paths and messages are its own; the parameter values given

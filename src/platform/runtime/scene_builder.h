@@ -25,7 +25,7 @@ namespace platform {
 
 inline constexpr std::size_t kMaxObjectDepth = 64;
 inline constexpr std::size_t kMaxComponentsPerObject = 1000;
-inline constexpr std::size_t kMaxRepeat = 10000;  // objects one repeat entry makes
+inline constexpr std::size_t kMaxRepeat = 10000;  // objects the repeats of one file make
 
 class GameObject;
 class Scene;

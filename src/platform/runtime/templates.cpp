@@ -28,12 +28,24 @@ bool Numbers(const Json& value) {
            (value.is_array() && std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_number(); }));
 }
 
+// Values in a bound tree at most: a large value used many times must not fill the memory.
+constexpr std::size_t kMaxBoundValues = std::size_t{1} << 20;
+
+std::size_t CountValues(const Json& node) {
+    std::size_t n = 1;
+    if (node.is_structured())
+        for (const Json& child : node) n += CountValues(child);
+    return n;
+}
+
 class Binder {
 public:
     Binder(const Json& values, const ObjectTemplate::Report& report) : _values(values), _report(report) {}
     bool ok = true;
 
     Json Bind(const Json& node, const std::string& path) {
+        if (!ok) return nullptr;
+        if (++_made > kMaxBoundValues) return Fail(path, "the parameters make the template too large");
         if (node.is_object() && node.contains("parameter")) return Use(node, path);
         if (node.is_object()) {
             Json out = Json::object();
@@ -63,6 +75,8 @@ private:
         if (!name.is_string() || !_values.contains(name.get<std::string>()))
             return Fail(path + "/parameter", "names no parameter of this template");
         Json value = _values[name.get<std::string>()];
+        _made += CountValues(value);
+        if (_made > kMaxBoundValues) return Fail(path, "the parameters make the template too large");
         if (use.contains("of")) {
             const Json& of = use["of"];
             if (!value.is_array() || !Numbers(value) || !of.is_array())
@@ -95,6 +109,7 @@ private:
 
     const Json& _values;
     const ObjectTemplate::Report& _report;
+    std::size_t _made = 0;
 };
 }  // namespace
 

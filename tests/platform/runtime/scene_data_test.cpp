@@ -184,6 +184,17 @@ TEST(SceneData, ATemplateIsCheckedAsItsOwnFile) {
     EXPECT_THAT(loop.err(), HasSubstr("the template contains itself"));
 }
 
+// A template that uses a list of 1,100 numbers a thousand times: more than a bound tree may hold.
+std::string HugeUse() {
+    std::string values = "[0";
+    for (int i = 1; i < 1100; ++i) values += ",0";
+    values += "]";
+    std::string uses;
+    for (int i = 0; i < 1000; ++i) uses += std::string(i ? "," : "") + R"({"parameter": "v"})";
+    return R"({"parameters": {"v": )" + values + R"(}, "object": {"name": "Crate", "components": [{"type": "Probe", "label": [)" +
+           uses + "]}]}}";
+}
+
 // A crate whose size is said once: the lid follows it, derived entry by entry.
 const char* const kSizedCrate = R"({"parameters": {"size": [1, 2, 3], "label": "crate"},
     "object": {"name": "Crate", "components": [{"type": "Probe", "label": {"parameter": "label"}}],
@@ -229,6 +240,8 @@ TEST(SceneData, ATemplatesParametersAreGivenWhereItIsPlaced) {
         {"lists of other lengths", R"([{"template": "Crate"}])",
          R"({"parameters": {"size": [1, 2]}, "object": {"name": "Crate", "position": {"parameter": "size", "scale": [1, 1, 1]}}})",
          "templates/Crate.json: /object/position: the lists differ in length"},
+        {"a value used too often", R"([{"template": "Crate"}])", HugeUse(),
+         "the parameters make the template too large"},
         {"arithmetic on text", R"([{"template": "Crate"}])",
          R"({"parameters": {"name": "x"}, "object": {"name": "Crate", "position": {"parameter": "name", "offset": 1}}})",
          "templates/Crate.json: /object/position: scale and offset work on numbers"},
@@ -268,6 +281,9 @@ TEST(SceneData, ARepeatPlacesARowOfNumberedCopies) {
          "S.json: /objects/0/repeat: expected a count from 1 to 10000"},
         {R"([{"repeat": 5000, "step": [[1, 0, 0], [0, 1, 0], [0, 0, 1]], "objects": [{"name": "A1"}, {"name": "B2"}, {"name": "C3"}]}])",
          "S.json: /objects/0: a repeat makes at most 10000 objects"},
+        {R"([{"repeat": 200, "step": [[1, 0, 0]], "objects": [{"name": "A1", "children": [
+               {"repeat": 100, "step": [[1, 0, 0]], "objects": [{"name": "B1"}]}]}]}])",
+         "the repeats of one file make at most 10000 objects"},
         {R"([{"repeat": 2, "objects": [{"name": "M1"}]}])", "S.json: /objects/0: a repeat needs \"objects\" and a \"step\" for each"},
         {R"([{"repeat": 2, "step": [[1, 0]], "objects": [{"name": "M1"}]}])", "S.json: /objects/0/step/0: expected an array of 3 numbers"},
         {R"([{"repeat": 2, "step": [[1, 0, 0]], "objects": [{"name": "M1", "colour": 1}]}])", "S.json: /objects/0/objects/0/colour: unknown key"},
