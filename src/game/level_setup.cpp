@@ -136,6 +136,7 @@ void NextLevelButton::IncreaseLevelIndex() {
 
 namespace {
 // A level past MaxLevels would never be played, and a tile without its level leads nowhere.
+// Said by --check-scenes; the game itself plays around it (the first level, a warning).
 void CheckCareerLevels(const platform::Scene& scene, std::vector<std::string>& problems) {
     for (const LevelsSetup* setup : scene.FindObjectsOfType<LevelsSetup>(true)) {
         const platform::Transform& levels = setup->transform();
@@ -161,7 +162,7 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
     registry.Add<LevelsSetup>();
     registry.Add<InstantiateCar>();
     registry.Add<NextLevelButton>();
-    registry.AddSceneRule(CheckCareerLevels);
+    registry.AddSceneCheck(CheckCareerLevels);
     RegisterLevelPopupComponents(registry);
     registry.Add<Finish>();
     registry.Add<CollidableObject>();

@@ -188,9 +188,9 @@ TEST(Recipes, ANewPropStandsInALevelAndCountsAsATouch) {
     EXPECT_EQ(logic->touches(), 1);
 }
 
-// The career has MaxLevels levels, a garage tile each: a city with another number of them, or a
-// level out of its place, is refused, and --check-scenes says why.
-TEST(Recipes, ACareerOfAnotherLengthOrALevelOutOfPlaceIsRefused) {
+// The career has MaxLevels levels, a garage tile each: --check-scenes says so of a city with
+// another number of them, or with a level out of its place.
+TEST(Recipes, CheckScenesSaysWhenTheCareerAndMaxLevelsDisagree) {
     struct Case {
         const char* what;
         std::function<void(json& career)> change;
@@ -210,8 +210,7 @@ TEST(Recipes, ACareerOfAnotherLengthOrALevelOutOfPlaceIsRefused) {
         c.change(*Group(city, "Career"));
         assets.Write("scenes/City.json", city);
         const test::ProcessResult check = test::RunGame({"--check-scenes", "--assets", assets.root.string()});
-        EXPECT_EQ(check.status, 1) << c.what;
-        EXPECT_THAT(check.err, ::testing::HasSubstr(c.message)) << c.what;
+        EXPECT_THAT(check.out + check.err, ::testing::HasSubstr("City.json: warning: " + c.message)) << c.what;
     }
 }
 
