@@ -12,7 +12,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 seeds="$build/fuzz-seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{scene_loader_fuzz,input_script_fuzz,prefs_open_fuzz,wav_fuzz} "$build/fuzz-crashes"
+targets=(scene_loader_fuzz input_script_fuzz prefs_open_fuzz wav_fuzz recording_fuzz ghost_record_fuzz ad_network_fuzz
+         ad_settings_fuzz)
+for target in "${targets[@]}"; do mkdir -p "$seeds/$target"; done
+mkdir -p "$build/fuzz-crashes"
 # Scenes: the small shipped ones and every template (the big scenes would only slow mutation).
 cp "$here"/assets/scenes/Boot.json "$here"/assets/scenes/build.json "$seeds/scene_loader_fuzz/"
 find "$here/assets/templates" -name '*.json' -exec cp {} "$seeds/scene_loader_fuzz/" \;
@@ -25,9 +28,15 @@ cp "$scratch/seed.db" "$seeds/prefs_open_fuzz/garage.db"
 rm -rf "$scratch"
 # Sounds: a few small files of the kinds the game reads.
 cp "$here"/fuzz/seeds/*.wav "$seeds/wav_fuzz/"
+# Recordings: the garage's; ghosts: a level's record (the level's number first); ad networks:
+# every kind of line; ad settings: the shipped settings, a zero byte, their creatives.
+cp "$seeds/input_script_fuzz/garage-recording.txt" "$seeds/recording_fuzz/"
+cp "$here/fuzz/seeds/ghost_record.bin" "$seeds/ghost_record_fuzz/"
+cp "$here/fuzz/seeds/ad_network.txt" "$seeds/ad_network_fuzz/"
+{ cat "$here/assets/ads/settings.json"; printf '\0'; cat "$here/assets/ads/creatives.json"; } > "$seeds/ad_settings_fuzz/shipped"
 
 status=0
-for target in scene_loader_fuzz input_script_fuzz prefs_open_fuzz wav_fuzz; do
+for target in "${targets[@]}"; do
   corpus="$build/fuzz-corpus/$target"
   mkdir -p "$corpus"
   log="$build/fuzz-$target.log"

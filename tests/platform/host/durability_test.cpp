@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <random>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,11 @@ struct Game {
             buffer.append(chunk, static_cast<std::size_t>(n));
         }
     }
+    // Not ended yet (an ended game stays unreaped, so its number is not reused).
+    bool Running() const {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
     // Killed, or ended by itself: whether it was killed.
     bool KillAndWait() {
         ::kill(pid, SIGKILL);
@@ -111,6 +117,20 @@ std::vector<std::string> GameArgs(const std::filesystem::path& prefs, const std:
     return {Beside("../kelvaro-parking"), "--assets", KELVARO_ASSETS_DIR, "--headless", "--scene", "Boot", "--trace",
             "--prefs", prefs.string(), "--input", script.string()};
 }
+
+// What a checkpoint changes in the store file.
+struct StoreFile {
+    off_t size = 0;
+    timespec modified{};
+    static StoreFile Of(const std::filesystem::path& file) {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0) return {};
+        return {info.st_size, info.st_mtim};
+    }
+    bool operator==(const StoreFile& other) const {
+        return size == other.size && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
 
 std::string IntegrityOf(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
@@ -178,11 +198,13 @@ TEST(Durability, EveryAcknowledgedWriteSurvivesKillsInOrder) {
 //  - writes: 700 values of 3 KB each, so the game closes with a checkpoint of some 750 pages
 //    (and one more runs on the way, at 1000), then quits;
 //  - wins: the whole career by the autopilot, each win keeping a ghost, the ghosts cleared first.
-// Every other round of a kind is killed at a moment drawn evenly over the whole run, the others
-// at one drawn evenly over its close (from its last acknowledgement to its exit): a kill inside
-// a checkpoint is a few milliseconds wide, too rare a target for even draws alone. The first
-// round of each kind runs to its end, to measure both. After each kill the store opens with no
-// warning, every acknowledged value and ghost is there, and so is every earlier round's.
+// Rounds of a kind take turns at when they are killed: at a moment drawn evenly over the whole
+// run; at one drawn evenly over its close (from its last acknowledgement to its exit); or inside
+// the closing checkpoint, a few microseconds after the store file first changes once the last
+// acknowledgement is in (its writes take a millisecond or two, too rare a target for even draws
+// alone). The first round of each kind runs to its end, to measure both. After each kill the
+// store opens with no warning, every acknowledged value and ghost is there, and so is every
+// earlier round's.
 TEST(Durability, KillsThroughWinsAndClosingCheckpointsLoseNothing) {
     const char* wanted = std::getenv("KELVARO_CRASH_ROUNDS");
     const int rounds = wanted ? std::max(2, std::atoi(wanted)) : 8;
@@ -238,13 +260,20 @@ TEST(Durability, KillsThroughWinsAndClosingCheckpointsLoseNothing) {
             kind = {std::chrono::duration<double>(Clock::now() - start).count(),
                     std::chrono::duration<double>(Clock::now() - last).count(), acknowledged.size()};
         } else {
-            const bool inClose = round / 2 % 2 == 1;
-            const auto deadline = inClose ? Clock::time_point::max() : start + seconds(when(random) * kind.run);
+            const int moment = round / 2 % 3;  // 0 anywhere, 1 in the close, 2 in its checkpoint
+            const auto deadline = moment != 0 ? Clock::time_point::max() : start + seconds(when(random) * kind.run);
             while (const auto what = game.Next(tag, deadline)) {
                 acknowledged.push_back(*what);
                 if (acknowledged.size() == kind.acknowledgements) break;
             }
-            if (inClose) std::this_thread::sleep_for(seconds(when(random) * kind.close));
+            if (moment == 1) std::this_thread::sleep_for(seconds(when(random) * kind.close));
+            if (moment == 2) {
+                const StoreFile before = StoreFile::Of(prefs);
+                const auto giveUp = Clock::now() + std::chrono::seconds(5);
+                while (StoreFile::Of(prefs) == before && game.Running() && Clock::now() < giveUp) {
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300)(random)));
+            }
             kills += game.KillAndWait() ? 1 : 0;
             while (const auto what = game.Next(tag)) acknowledged.push_back(*what);
         }
