@@ -1,4 +1,9 @@
-# Every library comes from Debian packages that scripts/setup.sh installs.
+# Every library comes from Debian packages that scripts/setup.sh installs; the browser build's
+# come from scripts/web.sh.
+if(EMSCRIPTEN)
+  include(cmake/WebDependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(SDL2 CONFIG REQUIRED)

@@ -1,19 +1,20 @@
-// kelvaro-parking: the command line, then the host's frame loop.
+// kelvaro-parking: the command line, then the host's frames.
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 
 #include "game_modules.h"
-#include "platform/host/host.h"
+#include "platform/compat/charconv.h"
+#include "platform/host/main_loop.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/registry.h"
-#include "platform/compat/charconv.h"
 
 namespace {
 
@@ -217,18 +218,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    platform::ComponentRegistry registry;
-    Kelvaro::RegisterAllComponents(registry);
+    auto registry = std::make_unique<platform::ComponentRegistry>();
+    Kelvaro::RegisterAllComponents(*registry);
 
     if (checkScenes) {
-        const int problems = platform::CheckAssets(options.assets, registry, std::cerr);
+        const int problems = platform::CheckAssets(options.assets, *registry, std::cerr);
         std::cout << (problems == 0 ? "All scene and template files are fine." : std::to_string(problems) + " problem(s) found.")
                   << '\n';
         return problems == 0 ? 0 : 1;
     }
     try {
-        platform::Host host(std::move(options), registry, std::cout, std::cerr);
-        return host.Run();
+        return platform::RunMainLoop(std::move(options), std::move(registry), std::cout, std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "kelvaro-parking: " << e.what() << '\n';
         return 3;

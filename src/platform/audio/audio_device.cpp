@@ -65,7 +65,14 @@ void AudioDevice::OpenSpeakers() {
 }
 
 void AudioDevice::LookForSpeakers(bool firstTime) {
-    _opening = std::async(std::launch::async, [this, firstTime] {
+    // A browser's sound is reached from the page's own thread only: there the device opens
+    // when the next frame takes it.
+#if defined(__EMSCRIPTEN__)
+    constexpr auto kWhere = std::launch::deferred;
+#else
+    constexpr auto kWhere = std::launch::async;
+#endif
+    _opening = std::async(kWhere, [this, firstTime] {
         Opened opened;
         opened.output = _opener(*this, firstTime, opened.warnings);
         // SDL keeps error text per thread and frees it only for threads it made itself.
@@ -93,7 +100,7 @@ void AudioDevice::WatchForLoss(float realSeconds) {
 
 // On the main thread, so the log lines and the switch of outputs happen between frames.
 void AudioDevice::TakeOpenedSpeakers() {
-    if (!_opening.valid() || _opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    if (!_opening.valid() || _opening.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) return;
     Opened opened = _opening.get();
     // While the lost device stays away, each try says nothing.
     if (_speakersLost && !opened.output) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include <SDL.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -39,6 +40,14 @@ bool Application::OpenURL(std::string_view url) {
     }
     _opened.emplace_back(url);
     if (!_openLinks) return true;
+#if defined(__EMSCRIPTEN__)
+    // A browser opens it in a new tab (SDL calls window.open); no process to start or reap.
+    if (SDL_OpenURL(std::string(url).c_str()) != 0) {
+        _log->Warning("Could not open a link in a new tab");
+        return false;
+    }
+    return true;
+#else
     ReapOpeners();
     std::string program = "xdg-open";
     std::string argument(url);
@@ -50,6 +59,7 @@ bool Application::OpenURL(std::string_view url) {
     }
     _openers.push_back(pid);
     return true;
+#endif
 }
 
 void Application::ReapOpeners() {

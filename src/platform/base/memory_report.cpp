@@ -49,9 +49,11 @@ std::optional<ProcessMemory> ReadProcessMemory() {
         else if (IsGlDriver(path)) memory.glDriver += bytes;
         else memory.files += bytes;
     }
+#if defined(__GLIBC__)
     const struct mallinfo2 info = mallinfo2();
     memory.mallocInUse = info.uordblks + info.hblkhd;
     memory.mallocFree = info.fordblks;
+#endif
     return memory;
 }
 

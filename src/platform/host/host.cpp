@@ -160,6 +160,7 @@ bool Host::Boot() {
         *_err << *engine.fatalError() << '\n';
         return false;
     }
+    _booted = true;
     return true;
 }
 
@@ -237,6 +238,11 @@ int Host::Run() {
     if (!Boot()) return 2;
     while (Frame()) {
     }
+    return Finish();
+}
+
+int Host::Finish() {
+    if (!_booted) return 2;
     if (_options.dumpScene) DumpScene(*_out);
     if (_options.dumpPrefs) DumpPrefs(*_out);
     if (_options.stats) PrintStats(*_out);

@@ -65,7 +65,9 @@ public:
     bool Boot();
     // One frame; false once the game should stop.
     bool Frame();
-    // Boot, frames until done, dumps; the process exit status.
+    // The dumps asked for, once the last frame ran; the process exit status.
+    int Finish();
+    // Boot, frames until done, Finish.
     int Run();
     int exitCode() const;
 
@@ -87,6 +89,7 @@ private:
     std::unique_ptr<Parts> _parts;
     void OpenSlowDevices();
     bool _devicesOpened = false;
+    bool _booted = false;
     const Scene* _sceneShown = nullptr;
     std::chrono::steady_clock::time_point _lastFrame{};
     struct FrameSample {

@@ -91,11 +91,20 @@ void SyncFolderOf(const fs::path& file) {
 
 // Fails with EEXIST rather than replace `to`.
 bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+#if defined(RENAME_NOREPLACE)
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL) return false;
     // The file system cannot refuse by itself; a link refuses an existing name too.
     if (::link(from.c_str(), to.c_str()) != 0) return false;
     return ::unlink(from.c_str()) == 0;
+#else
+    // A browser's file system has neither renameat2 nor links, and only this page writes there.
+    if (::access(to.c_str(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+#endif
 }
 
 fs::path WithSuffix(fs::path path, std::string_view suffix) {
