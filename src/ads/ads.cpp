@@ -7,6 +7,7 @@ void RegisterAdComponents(platform::ComponentRegistry& registry) {
     registry.Add<AdBreak>();
     registry.Add<Game::AdBreakPopUp>();
     registry.Add<RewardedConstraint>();
+    registry.Add<RewardedOffer>();
     registry.Add<WindowOffBanner>();
     registry.Add<OfferCarReward>();
 }

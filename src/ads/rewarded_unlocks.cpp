@@ -1,6 +1,7 @@
 #include "ads/rewarded_unlocks.h"
 
 #include <random>
+#include <utility>
 
 #include "ads/ad_initializator.h"
 #include "core/events.h"
@@ -17,6 +18,8 @@ void RewardedConstraint::Reflect(platform::TypeBuilder<RewardedConstraint>& type
     type.Field("_adInitializator", &RewardedConstraint::_adInitializator)
         .Field("_adWatchFinished", &RewardedConstraint::_adWatchFinished)
         .Field("_hash", &RewardedConstraint::_hash)
+        .Field("_offer", &RewardedConstraint::_offer)
+        .Field("_question", &RewardedConstraint::_question)
         .Operation("WatchAd", &RewardedConstraint::WatchAd);
 }
 
@@ -44,6 +47,14 @@ void RewardedConstraint::Start() {
 }
 
 void RewardedConstraint::WatchAd() {
+    RewardedOffer* offer = _offer.get();
+    if (!offer) return Play();
+    offer->Ask(_question, Callback<void()>::FromFunction([self = platform::Ref<RewardedConstraint>(this)] {
+        if (RewardedConstraint* constraint = self.get()) constraint->Play();
+    }));
+}
+
+void RewardedConstraint::Play() {
     AdInitializator* ads = _adInitializator.get();
     if (!ads) return;
     // The controller may outlive this instance; a reward then finds nobody.
@@ -58,6 +69,31 @@ void RewardedConstraint::Rewarded() {
 }
 
 void RewardedConstraint::WatchFinished() { engine().prefs().SetInt(_hash, 1); }
+
+// --- RewardedOffer
+
+void RewardedOffer::Reflect(platform::TypeBuilder<RewardedOffer>& type) {
+    type.Field("_question", &RewardedOffer::_question)
+        .Operation("Watch", &RewardedOffer::Watch)
+        .Operation("NoThanks", &RewardedOffer::NoThanks);
+}
+
+void RewardedOffer::Ask(const std::string& question, Callback<void()> watch) {
+    if (platform::Text* text = _question.get()) text->text = question;
+    _watch = std::move(watch);
+    EnablePopUp();
+}
+
+void RewardedOffer::Watch() {
+    const Callback<void()> watch = std::exchange(_watch, {});
+    DisablePopUp();
+    if (watch) watch();
+}
+
+void RewardedOffer::NoThanks() {
+    _watch = {};
+    DisablePopUp();
+}
 
 // --- WindowOffBanner
 

@@ -4,7 +4,8 @@
 // RewardedConstraint unlocks something for good once the player has watched a rewarded
 // video to its reward: what it unlocks is whatever scene data binds to its event. The
 // success is stored under the instance's own UUID key, and the unlock is replayed every
-// time its scene starts. WindowOffBanner hides the banner while its window is shown, keeps one
+// time its scene starts. With an offer window it asks first (RewardedOffer: "Watch a 15 s
+// video to unlock the SUV?", WATCH or NO THANKS), so no click starts a video unasked. WindowOffBanner hides the banner while its window is shown, keeps one
 // still loading from coming up over it, and lets it back once the last such window closes.
 // OfferCarReward shows the garage's watch-video button on the offer car while it is not
 // owned, and grants that car when the video pays.
@@ -12,8 +13,10 @@
 #include <string_view>
 
 #include "core/callback.h"
+#include "core/popup.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/wired_event.h"
+#include "platform/ui/ui.h"
 
 namespace Kelvaro::Menu {
 class CarSelection;
@@ -22,6 +25,8 @@ class CarSelection;
 namespace Kelvaro::Ads {
 
 class AdInitializator;
+
+class RewardedOffer;
 
 class RewardedConstraint : public platform::Component {
 public:
@@ -39,13 +44,32 @@ public:
     static std::string NewUuid();
 
 private:
+    void Play();
     void Rewarded();
     void WatchFinished();
     int GetValue() const;
 
     platform::Ref<AdInitializator> _adInitializator;
+    platform::Ref<RewardedOffer> _offer;  // optional: the window that asks first
+    std::string _question;                // what it asks
     platform::WiredEvent _adWatchFinished;
     std::string _hash;
+};
+
+// The question before a rewarded video: its text, and WATCH or NO THANKS.
+class RewardedOffer : public PopUp {
+public:
+    static constexpr std::string_view TypeName = "Kelvaro::Ads::RewardedOffer";
+    static void Reflect(platform::TypeBuilder<RewardedOffer>& type);
+
+    void Ask(const std::string& question, Callback<void()> watch);
+    void Watch();
+    void NoThanks();
+    void Start() override { DisablePopUp(); }
+
+private:
+    platform::Ref<platform::Text> _question;
+    Callback<void()> _watch;  // the question open now, if any
 };
 
 class WindowOffBanner : public platform::Component {

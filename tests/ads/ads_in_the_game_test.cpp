@@ -81,12 +81,15 @@ struct Garage {
 
 constexpr const char* kWatch = "/Canvas/Lock/WatchVideoButton";
 constexpr const char* kPaintCover = "/Canvas/PaintPicker/Color9/VideoLock";
+// A rewarded unlock asks first; a tenth of a second later the player answers WATCH.
+const std::string kAnswerWatch = "click /Canvas/RewardedOffer/Panel/WatchButton\n";
 
 TEST(AdsInTheGame, TheOfferCarsVideoWatchedToTheEndOwnsTheCarForGood) {
     test::TempDir keep;
     const auto prefs = keep / "prefs.db";
     {
-        Garage garage(std::string("2.0 click ") + kWatch + "\n17.8 click /AdOverlay/Rewarded/Close\n", prefs);
+        Garage garage(std::string("2.0 click ") + kWatch + "\n2.1 " + kAnswerWatch + "17.8 click /AdOverlay/Rewarded/Close\n",
+                      prefs);
         garage.game.RunSeconds(1.5);
         ASSERT_TRUE(garage.Object(kWatch)->activeSelf()) << "the offer car, not owned, offers its video";
         EXPECT_TRUE(garage.LockShown());
@@ -104,9 +107,24 @@ TEST(AdsInTheGame, TheOfferCarsVideoWatchedToTheEndOwnsTheCarForGood) {
     EXPECT_FALSE(restarted.Object(kWatch)->activeSelf());
 }
 
+TEST(AdsInTheGame, ARewardedUnlockAsksBeforeItsVideo) {
+    Garage garage(std::string("2.0 click ") + kWatch + "\n3.0 click /Canvas/RewardedOffer/Panel/NoThanksButton\n");
+    garage.game.RunSeconds(2.5);
+    ASSERT_TRUE(garage.Object("/Canvas/RewardedOffer")->activeInHierarchy());
+    EXPECT_EQ(garage.game.Get<platform::Text>("/Canvas/RewardedOffer/Panel/Question")->text,
+              "Watch a 15 s video to unlock the SUV?");
+    EXPECT_FALSE(garage.network().IsShowingFullScreen()) << "no video before the answer";
+    EXPECT_FALSE(garage.network().bannerVisible()) << "the question is a full-screen window";
+    garage.game.RunSeconds(1.0);
+    EXPECT_FALSE(garage.Object("/Canvas/RewardedOffer")->activeInHierarchy());
+    EXPECT_FALSE(garage.network().IsShowingFullScreen());
+    EXPECT_TRUE(garage.Object(kWatch)->activeSelf()) << "NO THANKS unlocks nothing";
+}
+
 TEST(AdsInTheGame, ClosingTheVideoEarlyUnlocksNothing) {
-    Garage garage(std::string("2.0 click ") + kWatch + "\n8.0 click /AdOverlay/Rewarded/Close\n2.0 click " + kPaintCover +
-                  "\n");
+    Garage garage(std::string("2.0 click ") + kWatch + "\n2.1 " + kAnswerWatch +
+                  "8.0 click /AdOverlay/Rewarded/Close\n8.5 click /AdOverlay/Rewarded/Leave/CloseAnyway\n2.0 click " +
+                  kPaintCover + "\n");
     garage.game.RunSeconds(20.0);
     EXPECT_EQ(garage.game.prefs().GetInt("BoughtCar4", 0), 0);
     EXPECT_FALSE(garage.game.prefs().HasKey(garage.Key(kWatch)));
@@ -120,7 +138,9 @@ TEST(AdsInTheGame, ThePaintOnAVideoStaysUnlockedAfterARestart) {
     test::TempDir keep;
     const auto prefs = keep / "prefs.db";
     {
-        Garage garage(std::string("2.0 click ") + kPaintCover + "\n17.8 click /AdOverlay/Rewarded/Close\n", prefs);
+        Garage garage(std::string("2.0 click ") + kPaintCover + "\n2.1 " + kAnswerWatch +
+                          "17.8 click /AdOverlay/Rewarded/Close\n",
+                      prefs);
         garage.game.RunSeconds(1.5);
         ASSERT_TRUE(garage.Object(kPaintCover)->activeSelf());
         garage.game.RunSeconds(17.0);
@@ -196,7 +216,7 @@ TEST(AdsInTheGame, NoRatingRequestStraightAfterAnAdAndNoInterstitialStraightAfte
         test::HeadlessGame garage({.scene = "Garage",
                                    .setPrefs = {"CurrentScene=text:City", "CarIndex=int:4"},
                                    .input = std::string("1.5 click /Canvas/Windows/RatePopUp/Panel/Close\n2.0 click ") +
-                                            kWatch + "\n19.0 click /AdOverlay/Rewarded/Close\n",
+                                            kWatch + "\n2.1 " + kAnswerWatch + "19.0 click /AdOverlay/Rewarded/Close\n",
                                    .adNetwork = "house",
                                    .adSettings = kQuickHouse,
                                    .prefsFile = prefs});

@@ -41,7 +41,8 @@ glm::vec3 Pixel(const Image& image, glm::vec2 at) {
 TEST(PictureAds, TheBannerARewardedVideoTheAdBreakWarningAndAnInterstitialShow) {
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const PictureRun runs[] = {
-        {test::AssetsDir(), "Garage", {"countlounch=int:1", "CarIndex=int:4"}, "1.2 click /Canvas/Lock/WatchVideoButton\n",
+        {test::AssetsDir(), "Garage", {"countlounch=int:1", "CarIndex=int:4"},
+         "1.2 click /Canvas/Lock/WatchVideoButton\n1.3 click /Canvas/RewardedOffer/Panel/WatchButton\n",
          {{1.1, "/AdOverlay/Banner", {0.72f, 0.05f}, true}, {3.0, "/AdOverlay/Rewarded", {0.04f, 0.95f}, true}}},
         // An ad break every 3 s with a 2 s warning: the warning at 1 s, the interstitial at 4 s.
         {test::FixturesDir() / "ads", "AdBreakPicture", {}, "",

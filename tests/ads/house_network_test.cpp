@@ -84,14 +84,21 @@ TEST(HouseNetwork, ARewardedVideoPaysOnlyWhenItsShowcaseEnds) {
     stage.game.RunSeconds(14.0);
     const auto* fill = stage.Overlay("/AdOverlay/Rewarded/Card/Progress/Fill")->GetComponent<platform::Image>();
     EXPECT_NEAR(fill->fill, 14.0 / 15.0, 0.01);
-    stage.network().PressClose();  // a second early: nothing paid
+    stage.network().PressClose();  // a second early: the player is asked first, the video plays on
+    EXPECT_TRUE(stage.Overlay("/AdOverlay/Rewarded/Leave")->activeSelf());
+    EXPECT_TRUE(stage.Captured());
+    stage.Overlay("/AdOverlay/Rewarded/Leave/CloseAnyway")->GetComponent<platform::Button>()->Press();  // and gives it up
     stage.game.RunSeconds(1.5);
     EXPECT_EQ(rewards, 0);
     EXPECT_FALSE(stage.Captured());
-    // The next video has loaded by itself; this one is watched to the end.
+    // The next video has loaded by itself; the player asks to close, keeps watching, and is paid.
     ASSERT_TRUE(stage.network().IsRewardedVideoAvailable());
     stage.ads().ShowRewarded(reward);
-    stage.game.RunSeconds(15.2);
+    stage.game.RunSeconds(5.0);
+    stage.network().PressClose();
+    stage.Overlay("/AdOverlay/Rewarded/Leave/KeepWatching")->GetComponent<platform::Button>()->Press();
+    EXPECT_FALSE(stage.Overlay("/AdOverlay/Rewarded/Leave")->activeSelf());
+    stage.game.RunSeconds(10.2);
     EXPECT_EQ(rewards, 1);
     EXPECT_EQ(stage.network().screen(), HouseNetwork::Screen::Rewarded);  // the player closes it
     stage.network().PressClose();

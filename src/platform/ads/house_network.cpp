@@ -20,7 +20,7 @@ HouseNetwork::HouseNetwork(Engine& engine, AdSettings settings)
     : _engine(&engine),
       _settings(std::move(settings)),
       _random(_settings.house.seed),
-      _overlay(engine, {[this] { PressClose(); }, [this] { PressAction(); }}) {}
+      _overlay(engine, {[this] { PressClose(); }, [this] { PressAction(); }, [this] { LeaveRewarded(); }}) {}
 
 HouseNetwork::~HouseNetwork() = default;
 
@@ -255,10 +255,17 @@ void HouseNetwork::PressClose() {
         EndScreen();
         Queue(0.0, [this] { events().interstitialClosed.Raise(); });
     } else if (_screen == Screen::Rewarded) {
-        EndScreen();
-        Queue(0.0, [this] { events().rewardedClosed.Raise(); });
-        StartRewardedLoad();
+        // Before the reward, the player is asked whether to give it up.
+        if (!_rewardPaid) return _overlay.AskToLeaveRewarded();
+        LeaveRewarded();
     }
+}
+
+void HouseNetwork::LeaveRewarded() {
+    if (_screen != Screen::Rewarded) return;
+    EndScreen();
+    Queue(0.0, [this] { events().rewardedClosed.Raise(); });
+    StartRewardedLoad();
 }
 
 void HouseNetwork::PressAction() {

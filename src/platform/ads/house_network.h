@@ -39,6 +39,9 @@ public:
     void DestroyBanner() override;
     void OnApplicationPause(bool paused) override;
     bool IsShowingFullScreen() const override { return _screen != Screen::None; }
+    // Ends a rewarded video, paid or not: the close control once it has paid, or the "CLOSE"
+    // answer to "Close and lose the reward?", which the close control asks before then.
+    void LeaveRewarded();
 
     enum class Screen { None, Interstitial, Rewarded };
     Screen screen() const { return _screen; }

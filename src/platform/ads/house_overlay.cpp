@@ -146,6 +146,27 @@ GameObject& HouseOverlay::Build() {
     _remaining = &AddText(Child(stage, "Remaining", {1.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 0.0f}, {-80.0f, 120.0f}, {700.0f, 60.0f}),
                           "", 40.0f, kWhite, false);
     _remaining->alignment = TextAlignment::MiddleRight;
+    // Closing before the reward asks first, over the showcase: leave, or keep watching.
+    GameObject& question = Child(rewarded, "Leave", kCentre, kCentre, kCentre, {0.0f, 0.0f}, {1100.0f, 420.0f});
+    AddImage(question, "shape:roundedBox radius:30", Color{0.07f, 0.08f, 0.11f, 1.0f}, true);
+    AddText(Child(question, "Question", {0.5f, 1.0f}, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -50.0f}, {1000.0f, 120.0f}),
+            "Close and lose the reward?", 60.0f, kWhite, true);
+    const auto choice = [&](const std::string& name, const std::string& label, float x, Color colour, auto&& pressed) {
+        GameObject& button = Child(question, name, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.5f, 0.0f}, {x, 60.0f}, {480.0f, 120.0f});
+        AddImage(button, "shape:roundedBox radius:30", colour, true);
+        button.AddComponent<Button>().AddListener(pressed);
+        AddText(Child(button, "Label", {0.0f, 0.0f}, {1.0f, 1.0f}, kCentre, {0.0f, 0.0f}, {0.0f, 0.0f}), label, 44.0f, kWhite,
+                true);
+    };
+    choice("KeepWatching", "KEEP WATCHING", -260.0f, Color{0.16f, 0.62f, 0.56f, 1.0f}, [this] {
+        if (GameObject* q = _leaveQuestion.get()) q->SetActive(false);
+    });
+    choice("CloseAnyway", "CLOSE", 260.0f, Color{0.36f, 0.40f, 0.49f, 1.0f}, [this] {
+        if (GameObject* q = _leaveQuestion.get()) q->SetActive(false);
+        if (_actions.leave) _actions.leave();
+    });
+    question.SetActive(false);
+    _leaveQuestion = &question;
     _rewarded = &rewarded;
     return root;
 }
@@ -218,24 +239,36 @@ void HouseOverlay::ShowRewarded(const Creative& creative) {
 }
 
 void HouseOverlay::SetRewardedProgress(double elapsed, double length, bool paid) {
+    if (GameObject* question = _leaveQuestion.get(); question && paid) question->SetActive(false);  // nothing left to lose
     const double share = std::clamp(elapsed / length, 0.0, 1.0);
     if (Image* fill = _progress.get()) fill->fill = static_cast<float>(share);
     if (Text* label = _remaining.get())
         label->text = paid ? "Reward earned! Close to collect"
                            : "Reward in " + std::to_string(static_cast<int>(std::ceil(length - elapsed - 1e-9))) + " s";
-    // The showcase: the cars drive across the stage, one after the other.
+    // The showcase: the cars drive across the stage, one after the other, and never past its
+    // ends (the road is 1400 wide, a car 260).
     if (GameObject* road = _showcase.get()) {
-        const float span = 1400.0f + 260.0f;
+        const float span = 1400.0f - 260.0f;
         for (int i = 0; i < kShowcaseCars; ++i)
             if (Transform* car = road->transform().Find("Car" + std::to_string(i)))
                 if (auto* rect = car->gameObject().GetComponent<RectTransform>()) {
                     const float x = std::fmod(static_cast<float>(elapsed) * 420.0f + static_cast<float>(i) * span / kShowcaseCars, span);
-                    rect->anchoredPosition.x = x - 130.0f;
+                    rect->anchoredPosition.x = 130.0f + x;
                 }
     }
 }
 
+void HouseOverlay::AskToLeaveRewarded() {
+    if (GameObject* question = _leaveQuestion.get()) question->SetActive(true);
+}
+
+bool HouseOverlay::askingToLeave() const {
+    const GameObject* question = _leaveQuestion.get();
+    return question && question->activeSelf();
+}
+
 void HouseOverlay::HideFullScreen() {
+    if (GameObject* question = _leaveQuestion.get()) question->SetActive(false);
     if (GameObject* screen = _interstitial.get()) screen->SetActive(false);
     if (GameObject* screen = _rewarded.get()) screen->SetActive(false);
 }

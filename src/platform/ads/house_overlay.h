@@ -20,6 +20,7 @@ public:
     struct Actions {
         std::function<void()> close;   // the close control of a full-screen ad
         std::function<void()> action;  // the call to action of a full-screen ad
+        std::function<void()> leave;   // "close and lose the reward" confirmed
     };
     HouseOverlay(Engine& engine, Actions actions);
 
@@ -32,6 +33,9 @@ public:
     // `elapsed` of `length` seconds; once paid the showcase says so.
     void ShowRewarded(const Creative& creative);
     void SetRewardedProgress(double elapsed, double length, bool paid);
+    // A rewarded video closed before its reward asks first; the video plays on under the question.
+    void AskToLeaveRewarded();
+    bool askingToLeave() const;
     void HideFullScreen();
 
 private:
@@ -53,6 +57,7 @@ private:
     Ref<Image> _progress;
     Ref<Text> _remaining;
     Ref<GameObject> _showcase;
+    Ref<GameObject> _leaveQuestion;
 };
 
 }  // namespace platform::ads
