@@ -17,6 +17,7 @@ namespace Kelvaro::Ads {
 void RewardedConstraint::Reflect(platform::TypeBuilder<RewardedConstraint>& type) {
     type.Field("_adInitializator", &RewardedConstraint::_adInitializator)
         .Field("_adWatchFinished", &RewardedConstraint::_adWatchFinished)
+        .Field("_rewardEarned", &RewardedConstraint::_rewardEarned)
         .Field("_hash", &RewardedConstraint::_hash)
         .Field("_offer", &RewardedConstraint::_offer)
         .Field("_question", &RewardedConstraint::_question)
@@ -66,6 +67,7 @@ void RewardedConstraint::Play() {
 void RewardedConstraint::Rewarded() {
     _adWatchFinished.Invoke();
     WatchFinished();
+    _rewardEarned.Invoke();
 }
 
 void RewardedConstraint::WatchFinished() { engine().prefs().SetInt(_hash, 1); }

@@ -52,7 +52,8 @@ private:
     platform::Ref<AdInitializator> _adInitializator;
     platform::Ref<RewardedOffer> _offer;  // optional: the window that asks first
     std::string _question;                // what it asks
-    platform::WiredEvent _adWatchFinished;
+    platform::WiredEvent _adWatchFinished;  // the unlock: also replayed each time the scene starts
+    platform::WiredEvent _rewardEarned;     // only the moment the video pays (the paint put on at once)
     std::string _hash;
 };
 

@@ -134,21 +134,27 @@ TEST(AdsInTheGame, ClosingTheVideoEarlyUnlocksNothing) {
     EXPECT_TRUE(garage.Object(kPaintCover)->activeSelf());
 }
 
-TEST(AdsInTheGame, ThePaintOnAVideoStaysUnlockedAfterARestart) {
+// The paint bought with a video goes on the car at once, stays unlocked, and is not put on
+// again by the next visit, whose player may have chosen another.
+TEST(AdsInTheGame, ThePaintOnAVideoGoesOnAtOnceAndStaysUnlockedAfterARestart) {
     test::TempDir keep;
     const auto prefs = keep / "prefs.db";
     {
         Garage garage(std::string("2.0 click ") + kPaintCover + "\n2.1 " + kAnswerWatch +
-                          "17.8 click /AdOverlay/Rewarded/Close\n",
+                          "17.8 click /AdOverlay/Rewarded/Close\n18.5 click /Canvas/PaintPicker/Color2\n",
                       prefs);
         garage.game.RunSeconds(1.5);
         ASSERT_TRUE(garage.Object(kPaintCover)->activeSelf());
         garage.game.RunSeconds(17.0);
         EXPECT_FALSE(garage.Object(kPaintCover)->activeSelf());
+        EXPECT_EQ(garage.game.prefs().GetInt("CarColor4", -1), 9) << "the black paint is on";
+        garage.game.RunSeconds(1.0);
+        EXPECT_EQ(garage.game.prefs().GetInt("CarColor4", -1), 2);
     }
     Garage restarted("", prefs);
     restarted.game.RunFrames(3);
     EXPECT_FALSE(restarted.Object(kPaintCover)->activeSelf());
+    EXPECT_EQ(restarted.game.prefs().GetInt("CarColor4", -1), 2);
 }
 
 // The banner goes down under every full-screen window and comes back when the last one closes,
