@@ -2,6 +2,7 @@
 
 #include "menu/garage_cameras.h"
 #include "menu/garage_windows.h"
+#include "menu/volume_setting.h"
 
 #include "platform/runtime/registry.h"
 
@@ -16,6 +17,7 @@ void RegisterMenuComponents(platform::ComponentRegistry& registry) {
     registry.Add<::ColorPicker>();
     RegisterGarageWindowComponents(registry);
     RegisterGarageCameraComponents(registry);
+    registry.Add<VolumeSetting>();
 }
 
 }  // namespace Kelvaro::Menu

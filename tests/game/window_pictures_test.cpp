@@ -83,7 +83,7 @@ const Window kWindows[] = {
      0.8,
      kSettings,
      {kSettings + "/Close", kSettings + "/Sound/Off", kSettings + "/LightShafts/Off", kSettings + "/Controls/Steer",
-      kSettings + "/Ghost/On"},
+      kSettings + "/Ghost/On", kSettings + "/Music/Low", kSettings + "/Effects/Full"},
      {}},
     {"rate", "Garage", {}, "0.3 click /Canvas/Windows/RateUsButton\n", false, 0.5, 0.6, kRate,
      {kRate + "/Close", kRate + "/RateButton"}, {}},

@@ -90,6 +90,8 @@ TEST(ScreenShapes, GarageWindowsKeepTheirPartsApartAndInsideAtEveryShape) {
     for (const char* row : {"Sound", "LightShafts", "Ghost"})
         for (const char* option : {"On", "Off"}) switches.push_back(std::string(row) + "/" + option);
     for (const char* option : {"Steer", "Arrows", "Keys"}) switches.push_back(std::string("Controls/") + option);
+    for (const char* row : {"Music", "Effects"})
+        for (const char* option : {"Off", "Low", "Mid", "Full"}) switches.push_back(std::string(row) + "/" + option);
     const Window windows[] = {{"/Canvas/Windows/LevelsWindow", tiles}, {"/Canvas/Windows/SettingsWindow", switches}};
 
     for (const Shape& shape : kShapes) {

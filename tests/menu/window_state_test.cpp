@@ -42,6 +42,9 @@ TEST(ChoiceMarks, SettingsShowTheStoredSwitchesAndFollowEveryClick) {
     const Row controls{"Controls", {"Steer", "Arrows", "Keys"}};
     // Kept in the ghost store, where --ghosts keeps it.
     const Row ghost{"Ghost", {"On", "Off"}};
+    // Stored as floats; a volume between the steps marks the nearest.
+    const Row music{"Music", {"Off", "Low", "Mid", "Full"}};
+    const Row effects{"Effects", {"Off", "Low", "Mid", "Full"}};
 
     {
         WindowsGarage garage;
@@ -50,16 +53,21 @@ TEST(ChoiceMarks, SettingsShowTheStoredSwitchesAndFollowEveryClick) {
         ExpectMarked(garage, shafts, "Off", "fresh install");
         ExpectMarked(garage, controls, "Steer", "fresh install");
         ExpectMarked(garage, ghost, "On", "fresh install");
+        ExpectMarked(garage, music, "Full", "fresh install");
+        ExpectMarked(garage, effects, "Full", "fresh install");
     }
     {
         // Only 3 is on; a stored control type the window has no button for marks none.
-        WindowsGarage garage({"AmbientSound=int:3", "Shaft=int:5", "ControlType=int:7"});
+        WindowsGarage garage(
+            {"AmbientSound=int:3", "Shaft=int:5", "ControlType=int:7", "MusicVolume=float:0.3", "EffectsVolume=float:9"});
         platform::GhostStore(garage.game.prefs(), garage.game.engine().log()).SetEnabled(false);
         OpenSettings(garage);
         ExpectMarked(garage, sound, "On", "stored");
         ExpectMarked(garage, shafts, "Off", "stored");
         ExpectMarked(garage, controls, "", "stored");
         ExpectMarked(garage, ghost, "Off", "stored");
+        ExpectMarked(garage, music, "Low", "stored");
+        ExpectMarked(garage, effects, "Full", "stored out of range");
     }
     WindowsGarage garage;
     OpenSettings(garage);
@@ -68,12 +76,15 @@ TEST(ChoiceMarks, SettingsShowTheStoredSwitchesAndFollowEveryClick) {
         std::string option;
     };
     for (const Click& click : {Click{sound, "On"}, Click{shafts, "On"}, Click{controls, "Arrows"}, Click{controls, "Keys"},
-                               Click{sound, "Off"}, Click{ghost, "Off"}, Click{ghost, "On"}, Click{ghost, "Off"}}) {
+                               Click{sound, "Off"}, Click{ghost, "Off"}, Click{ghost, "On"}, Click{ghost, "Off"},
+                               Click{music, "Off"}, Click{effects, "Mid"}, Click{music, "Low"}}) {
         ASSERT_TRUE(garage.Press(kSettings + click.row.row + "/" + click.option));
         garage.game.RunFrames(1);
         ExpectMarked(garage, click.row, click.option, "clicked");
     }
     EXPECT_EQ(garage.game.prefs().GetInt("ControlType", 0), 3);
+    EXPECT_FLOAT_EQ(garage.game.prefs().GetFloat("MusicVolume", 1.0f), 0.35f);
+    EXPECT_FLOAT_EQ(garage.game.prefs().GetFloat("EffectsVolume", 1.0f), 0.65f);
     EXPECT_FALSE(platform::GhostStore(garage.game.prefs(), garage.game.engine().log()).enabled());
 }
 

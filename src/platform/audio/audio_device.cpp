@@ -136,13 +136,14 @@ void AudioDevice::Render(std::span<float> out, int sampleRate) {
     if (_muted) std::fill(out.begin(), out.end(), 0.0f);
 }
 
+float StoredVolume(const PreferenceStore& prefs, std::string_view key) {
+    const float v = prefs.GetFloat(key, 1.0f);
+    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
+}
+
 GroupGains AudioDevice::Gains() const {
-    const auto volume = [this](std::string_view key) {
-        const float v = _engine->prefs().GetFloat(key, 1.0f);
-        return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
-    };
-    const float music = volume(kMusicVolumeKey);
-    const float effects = volume(kEffectsVolumeKey);
+    const float music = StoredVolume(_engine->prefs(), kMusicVolumeKey);
+    const float effects = StoredVolume(_engine->prefs(), kEffectsVolumeKey);
     GroupGains gains = kGroupBalance;
     for (std::size_t g = 0; g < kGroupCount; ++g) gains[g] *= g == static_cast<std::size_t>(Group::Music) ? music : effects;
     return gains;
@@ -163,6 +164,7 @@ void AudioDevice::LogMeteredSeconds() {
         meters = _bus.TakeMeters();
     }
     const auto figures = [](const Levels& l) {
+        if (l.peak == 0.0f) return std::string("silent");
         char text[96];
         std::snprintf(text, sizeof text, "rms %.1f peak %.1f crest %.1f clipped %zu", l.rmsDb(), l.peakDb(), l.crestDb(),
                       l.clipped);

@@ -33,6 +33,7 @@
 namespace platform {
 class AudioListener;
 class AudioSource;
+class PreferenceStore;
 }  // namespace platform
 
 namespace platform::audio {
@@ -67,6 +68,8 @@ using SpeakerOpener =
 // The player's volumes, floats 0..1, 1 when absent.
 inline constexpr std::string_view kMusicVolumeKey = "MusicVolume";
 inline constexpr std::string_view kEffectsVolumeKey = "EffectsVolume";
+// The volume stored under `key`, clamped to 0..1; 1 when absent or not a number.
+float StoredVolume(const PreferenceStore& prefs, std::string_view key);
 
 class AudioDevice : public Subsystem {
 public:

@@ -16,9 +16,9 @@ class Limiter {
 public:
     static constexpr std::size_t kLookahead = 48;  // 1 ms at 48 kHz
 
-    // ceiling: the highest sample value let out; releaseSeconds: time to recover 63 % of the
-    // gain taken after a peak.
-    explicit Limiter(float ceiling = 0.8913f, float releaseSeconds = 0.15f) : _ceiling(ceiling), _release(releaseSeconds) {
+    // ceiling: the highest sample value let out (just under -1 dBFS); releaseSeconds: time to
+    // recover 63 % of the gain taken after a peak.
+    explicit Limiter(float ceiling = 0.885f, float releaseSeconds = 0.15f) : _ceiling(ceiling), _release(releaseSeconds) {
         _minima.fill(1.0f);
     }
 
