@@ -169,8 +169,10 @@ SynthRecipe DefaultRecipe(Synth kind) {
         case Synth::Click: return {kind, 0.03f, 2000.0f};
         case Synth::Beep: return {kind, 0.2f, 880.0f};
         case Synth::Purchase: return {kind, 0.6f, 784.0f};
-        case Synth::GarageMusic: return {kind, 9.6f, 100.0f};
-        case Synth::DriveMusic: return {kind, 16.0f, 90.0f};
+        // Music at half the rate: soft enough to lose nothing, and made in half the time (at
+        // the scene's load) and kept in half the memory.
+        case Synth::GarageMusic: return {kind, 9.6f, 100.0f, 24000};
+        case Synth::DriveMusic: return {kind, 16.0f, 90.0f, 24000};
     }
     return {};
 }
