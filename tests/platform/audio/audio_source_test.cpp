@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/audio.h"
+#include "platform/ui/ui.h"
 #include "support/test_support.h"
 
 namespace platform::audio {
@@ -156,6 +157,20 @@ TEST(AudioSource, OneShotsEndWithTheirSourcePointSoundsPlayOn) {
     off.Play();
     EXPECT_FALSE(off.isPlaying());
     EXPECT_THAT(g.game.out(), HasSubstr("[warning] AudioSource on /Source cannot play while it is disabled"));
+}
+
+TEST(AudioSource, ButtonsClickUnlessTheyAreSilenced) {
+    AudioGame g;
+    g.hum.Stop();
+    g.game.RunFrames(1);
+    auto& button = g.game.engine().CreateObject("Button").AddComponent<Button>();
+    for (const char* sound : {"synth:click", ""}) {
+        SCOPED_TRACE(sound);
+        button.clickSound = sound;
+        ASSERT_TRUE(button.Press());
+        EXPECT_EQ(g.Loudness() > 0.0f, *sound != '\0') << "heard at once, over the next buffers";
+        g.game.RunFrames(10);
+    }
 }
 
 TEST(AudioSource, AFullMixRefusesNewSoundsWithoutLeavingThemPlaying) {
