@@ -105,6 +105,34 @@ AudioClip Ambience(const SynthRecipe& r) {
             clip.samples[i * 2 + c] = x * (0.7f + 0.3f * std::sin(turn));
         }
     }
+    // A car passing now and then, a street away: a swell of tyre noise and a low hum whose note
+    // drops as it goes by, crossing from one side to the other. Passes near the end wrap round
+    // to the start, so they cross the seam too.
+    Noise traffic(r.seed * 31u + 7u);
+    const auto rate = static_cast<float>(r.sampleRate);
+    const int passes = std::max(1, static_cast<int>(r.seconds / 2.0f));
+    const auto reach = static_cast<std::ptrdiff_t>(1.5f * rate);
+    for (int p = 0; p < passes; ++p) {
+        const auto centre = static_cast<std::ptrdiff_t>((static_cast<float>(p) + 0.5f + 0.3f * traffic.Next()) *
+                                                         static_cast<float>(n) / static_cast<float>(passes));
+        const float way = traffic.Next() > 0.0f ? 1.0f : -1.0f;
+        const float hum = 70.0f + 20.0f * (traffic.Next() + 1.0f);
+        LowPass tyresHigh(900.0f, r.sampleRate);
+        LowPass tyresLow(250.0f, r.sampleRate);
+        double phase = 0.0;
+        for (std::ptrdiff_t j = -reach; j <= reach; ++j) {
+            const float t = static_cast<float>(j) / rate;
+            const float swell = std::exp(-(t / 0.45f) * (t / 0.45f));
+            const float white = traffic.Next();
+            phase += kTwoPi * hum * (1.0f - 0.06f * std::tanh(t / 0.25f)) / rate;
+            const float x = swell * (1.6f * (tyresHigh(white) - tyresLow(white)) + 0.12f * static_cast<float>(std::sin(phase)));
+            const float angle = (std::clamp(way * t / 0.8f, -1.0f, 1.0f) + 1.0f) * kTwoPiF / 8.0f;
+            const auto at = static_cast<std::size_t>(((centre + j) % static_cast<std::ptrdiff_t>(n) + static_cast<std::ptrdiff_t>(n)) %
+                                                     static_cast<std::ptrdiff_t>(n));
+            clip.samples[at * 2] += x * std::cos(angle);
+            clip.samples[at * 2 + 1] += x * std::sin(angle);
+        }
+    }
     Normalize(clip, 0.5f);
     return clip;
 }

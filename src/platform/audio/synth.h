@@ -4,7 +4,8 @@
 //
 //   impact    a low thud that drops towards `frequency`, with a short crack on top
 //   coin      two bright bell notes a fourth apart, the first at `frequency`
-//   ambience  looping stereo city noise, low-passed at `frequency`, swelling once per loop
+//   ambience  looping stereo city noise, low-passed at `frequency`, swelling once per loop, with
+//             a car passing a street away every two seconds or so
 //   click     a tiny tick at `frequency`, for buttons
 //   beep      a clean countdown tone at `frequency`
 //   purchase  a rising arpeggio from `frequency` with a shimmer, for something bought
