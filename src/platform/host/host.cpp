@@ -17,6 +17,7 @@
 #include "platform/base/log.h"
 #include "platform/base/memory_report.h"
 #include "platform/host/recording.h"
+#include "platform/host/state_hash.h"
 #include "platform/host/pref_assignment.h"
 #include "platform/host/real_time_delays.h"
 #include "platform/audio/audio.h"

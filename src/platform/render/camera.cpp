@@ -19,8 +19,8 @@ void Camera::Reflect(TypeBuilder<Camera>& type) {
         .Field("viewport", &Camera::viewport);
 }
 
-void Camera::OnEnable() { NoteRenderChange(*this); }
-void Camera::OnDisable() { NoteRenderChange(*this); }
+void Camera::OnEnable() { engine().NoteDrawnChange(); }
+void Camera::OnDisable() { engine().NoteDrawnChange(); }
 
 Camera* Camera::main(const Scene& scene) {
     for (GameObject* o : scene.FindGameObjectsWithTag("MainCamera"))

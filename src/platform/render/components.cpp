@@ -3,7 +3,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/effects.h"
 #include "platform/render/reflection.h"
-#include "platform/render/render_system.h"
+#include "platform/runtime/engine.h"
 
 namespace platform {
 
@@ -36,18 +36,14 @@ void Codec<MeshSource>::Read(const Json& v, MeshSource& out, ReadContext& ctx) {
 
 Json Codec<MeshSource>::Write(const MeshSource& m) { return m.model.empty() ? m.shape : Json(m.model); }
 
-void NoteRenderChange(const Component& component) {
-    if (RenderSystem* display = component.engine().subsystem<RenderSystem>()) display->MarkSceneChanged();
-}
-
-void MeshRenderer::OnEnable() { NoteRenderChange(*this); }
-void MeshRenderer::OnDisable() { NoteRenderChange(*this); }
-void Light::OnEnable() { NoteRenderChange(*this); }
-void Light::OnDisable() { NoteRenderChange(*this); }
-void Projector::OnEnable() { NoteRenderChange(*this); }
-void Projector::OnDisable() { NoteRenderChange(*this); }
-void RenderSettings::OnEnable() { NoteRenderChange(*this); }
-void RenderSettings::OnDisable() { NoteRenderChange(*this); }
+void MeshRenderer::OnEnable() { engine().NoteDrawnChange(); }
+void MeshRenderer::OnDisable() { engine().NoteDrawnChange(); }
+void Light::OnEnable() { engine().NoteDrawnChange(); }
+void Light::OnDisable() { engine().NoteDrawnChange(); }
+void Projector::OnEnable() { engine().NoteDrawnChange(); }
+void Projector::OnDisable() { engine().NoteDrawnChange(); }
+void RenderSettings::OnEnable() { engine().NoteDrawnChange(); }
+void RenderSettings::OnDisable() { engine().NoteDrawnChange(); }
 
 Material* MeshRenderer::material(int index) {
     const std::size_t slot = index < 0 ? 0 : static_cast<std::size_t>(index);

@@ -109,7 +109,4 @@ public:
 
 void RegisterRenderComponents(ComponentRegistry& registry);
 
-// Tells the render subsystem, if there is one, that what it draws changed.
-void NoteRenderChange(const Component& component);
-
 }  // namespace platform

@@ -70,8 +70,8 @@ void ParticleSystem::Emit(int count) {
     }
 }
 
-void ParticleSystem::OnEnable() { NoteRenderChange(*this); }
-void ParticleSystem::OnDisable() { NoteRenderChange(*this); }
+void ParticleSystem::OnEnable() { engine().NoteDrawnChange(); }
+void ParticleSystem::OnDisable() { engine().NoteDrawnChange(); }
 
 void ParticleSystem::Update() {
     const float dt = engine().time().deltaTime();

@@ -5,6 +5,7 @@
 #include <glm/ext/matrix_transform.hpp>
 
 #include "platform/render/components.h"
+#include "platform/runtime/engine.h"
 
 namespace platform {
 
@@ -12,8 +13,8 @@ void PlanarReflection::Reflect(TypeBuilder<PlanarReflection>& type) {
     type.Field("sources", &PlanarReflection::sources).Field("tint", &PlanarReflection::tint);
 }
 
-void PlanarReflection::OnEnable() { NoteRenderChange(*this); }
-void PlanarReflection::OnDisable() { NoteRenderChange(*this); }
+void PlanarReflection::OnEnable() { engine().NoteDrawnChange(); }
+void PlanarReflection::OnDisable() { engine().NoteDrawnChange(); }
 
 float PlanarReflection::height() const { return transform().position().y; }
 

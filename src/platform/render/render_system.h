@@ -65,9 +65,9 @@ public:
     };
     MemoryUse memory() const;
     bool hasWindow() const { return _window != nullptr; }
-    // Render components call this when they are enabled or disabled: what the frame is made of
-    // is gathered again before the next draw.
-    void MarkSceneChanged() { _sceneChanged = true; }
+    // A component that draws was enabled or disabled: what the frame is made of is gathered
+    // again before the next draw.
+    void DrawnChanged() override { _sceneChanged = true; }
 
 private:
     struct Texture {

@@ -69,6 +69,10 @@ Scene& Engine::overlay() {
     return *_overlay;
 }
 
+void Engine::NoteDrawnChange() {
+    for (const auto& s : _subsystems) s->DrawnChanged();
+}
+
 Subsystem& Engine::AddSubsystem(std::unique_ptr<Subsystem> subsystem) {
     return *_subsystems.emplace_back(std::move(subsystem));
 }

@@ -44,6 +44,7 @@ public:
     virtual void Simulate(float) {}       // step 3, with the frame's game seconds
     virtual void Draw() {}                // step 8
     virtual void SceneUnloading(Scene&) {}
+    virtual void DrawnChanged() {}  // a component that draws was enabled or disabled
     virtual void ApplicationPaused(bool) {}  // with the components' pause notification
 };
 
@@ -94,6 +95,9 @@ public:
     template <class T>
     T* subsystem() const;
     Subsystem& AddSubsystem(std::unique_ptr<Subsystem> subsystem);
+    // What the scenes draw changed (a camera, light, mesh or canvas was enabled or disabled):
+    // tells the subsystems, so the one that draws gathers it again.
+    void NoteDrawnChange();
     // Game state that outlives scenes but not the engine (which transition a switch goes
     // through, ...): one T per engine, value-initialised on first use. A new engine, as each
     // test makes, starts with none.

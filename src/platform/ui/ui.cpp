@@ -1,7 +1,6 @@
 #include "platform/ui/ui.h"
 
 #include "platform/audio/audio_source.h"
-#include "platform/render/components.h"
 #include "platform/runtime/engine.h"
 
 namespace platform {
@@ -12,8 +11,8 @@ void Canvas::Reflect(TypeBuilder<Canvas>& type) {
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
 }
 
-void Canvas::OnEnable() { NoteRenderChange(*this); }
-void Canvas::OnDisable() { NoteRenderChange(*this); }
+void Canvas::OnEnable() { engine().NoteDrawnChange(); }
+void Canvas::OnDisable() { engine().NoteDrawnChange(); }
 
 ScreenInsets SafeArea::insets() const { return engine().app().safeInsets(); }
 
