@@ -9,8 +9,9 @@ src=${1:-$(cd "$(dirname "$0")/.." && pwd)/src}
 layers=(
   # The engine: what every module may use, then the frame loop and scene data, then the
   # devices and systems, then what is built on them, with the host on top.
+  "platform/compat"
   "platform/base"
-  "platform/geometry"
+  "platform/gl platform/geometry"
   "platform/runtime"
   "platform/prefs platform/animation platform/audio platform/physics platform/window platform/ui"
   "platform/input"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/render/gl/gl_api.h"
+#include "platform/gl/gl_api.h"
 
 namespace platform {
 
@@ -87,8 +87,8 @@ bool Window::TryCreate(GlApi api, const WindowOptions& options, glm::ivec2 size,
     _context.reset(SDL_GL_CreateContext(_window.get()));
     if (!_context) return fail(SDL_GetError());
     if (SDL_GL_MakeCurrent(_window.get(), _context.get()) != 0) return fail(SDL_GetError());
-    const bool desktop = render::gl::IsDesktopGl();
-    const int version = render::gl::GlVersion();
+    const bool desktop = gl::IsDesktopGl();
+    const int version = gl::GlVersion();
     if (desktop != (api == GlApi::Core33) || version < (desktop ? 33 : 30)) {
         return fail("got version " + std::to_string(version) + (desktop ? " desktop" : " ES"));
     }

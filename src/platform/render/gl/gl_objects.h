@@ -3,7 +3,7 @@
 // go while the context that made them is current.
 #include <utility>
 
-#include "platform/render/gl/gl_api.h"
+#include "platform/gl/gl_api.h"
 
 namespace platform::render::gl {
 

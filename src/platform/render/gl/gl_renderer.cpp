@@ -16,7 +16,7 @@
 #include <glm/matrix.hpp>
 
 #include "platform/render/gl/draw_plan.h"
-#include "platform/render/gl/gl_api.h"
+#include "platform/gl/gl_api.h"
 #include "platform/render/gl/gl_objects.h"
 #include "platform/render/gl/post_effects.h"
 #include "platform/render/gl/render_targets.h"
@@ -183,16 +183,16 @@ GlMesh MakeMesh(const geometry::MeshData& data, bool instanced) {
 
 gl::PixelFormat HdrFormat() {
     // ES 3.0 can only draw into half floats with an extension (core from ES 3.2).
-    const bool floatTargets = gl::IsDesktopGl() || gl::GlVersion() >= 32 ||
-                              gl::HasGlExtension("GL_EXT_color_buffer_half_float") ||
-                              gl::HasGlExtension("GL_EXT_color_buffer_float");
+    const bool floatTargets = platform::gl::IsDesktopGl() || platform::gl::GlVersion() >= 32 ||
+                              platform::gl::HasGlExtension("GL_EXT_color_buffer_half_float") ||
+                              platform::gl::HasGlExtension("GL_EXT_color_buffer_float");
     if (floatTargets) return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
     return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
 }
 
 std::string CheckedHeader() {
-    const bool desktop = gl::IsDesktopGl();
-    const int version = gl::GlVersion();
+    const bool desktop = platform::gl::IsDesktopGl();
+    const int version = platform::gl::GlVersion();
     if (version < (desktop ? 33 : 30)) {
         throw std::runtime_error("OpenGL " + std::string(desktop ? "" : "ES ") + std::to_string(version / 10) + "." +
                                  std::to_string(version % 10) + " is too old for the renderer");

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/render/gl/gl_api.h"
+#include "platform/gl/gl_api.h"
 #include <glm/vec2.hpp>
 
 #include "platform/render/gl/draw_plan.h"

@@ -1,8 +1,8 @@
-#include "platform/render/gl/gl_api.h"
+#include "platform/gl/gl_api.h"
 
 #include <cstring>
 
-namespace platform::render::gl {
+namespace platform::gl {
 
 #if defined(__EMSCRIPTEN__)
 // A browser hands out WebGL 2, which is OpenGL ES 3.0; its extensions must each be enabled
@@ -24,4 +24,4 @@ int GlVersion() { return epoxy_gl_version(); }
 bool HasGlExtension(const char* name) { return epoxy_has_gl_extension(name); }
 #endif
 
-}  // namespace platform::render::gl
+}  // namespace platform::gl
