@@ -71,9 +71,8 @@ TEST(PictureAds, TheBannerARewardedVideoTheAdBreakWarningAndAnInterstitialShow) 
             const Look& look = r.looks[i];
             game.RunSeconds(look.time - now);
             now = look.time;
-            std::string error;
-            const auto image = platform::render::LoadPng(dir / (r.scene + std::to_string(i) + ".png"), error);
-            ASSERT_TRUE(image) << error;
+            const auto image = platform::render::LoadPng(dir / (r.scene + std::to_string(i) + ".png"));
+            ASSERT_TRUE(image) << image.error();
             const platform::Scene& scene = look.overlay ? game.engine().overlay() : game.scene();
             bool found = false;
             for (const platform::UiElement& e : platform::LayoutUi(scene, {1280, 720})) {

@@ -69,9 +69,8 @@ TEST(PictureFreeDrive, CoinsTheMarkerAndTheCounterShowWhereTheCameraAndLayoutPut
                        "--set-pref", kPrefs[0], "--screenshot", std::to_string(kTime) + ":" + shot});
     if (run.err.find("Cannot open the game window") != std::string::npos) GTEST_SKIP() << "no GL context";
     ASSERT_EQ(run.status, 0) << run.err;
-    std::string error;
-    const auto image = platform::render::LoadPng(shot, error);
-    ASSERT_TRUE(image) << error;
+    const auto image = platform::render::LoadPng(shot);
+    ASSERT_TRUE(image) << image.error();
     ASSERT_EQ(image->width, 1280);
     const Expected expected;
 

@@ -61,9 +61,8 @@ TEST(OcclusionPicture, TheCityLooksTheSameWithWhatBuildingsHideLeftOut) {
             out.triangles = Stat(result.out, "triangles_mean");
             out.occluded = Stat(result.out, "objects_occluded_mean");
             for (std::size_t n = 0; n < kShots.size(); ++n) {
-                std::string error;
-                auto image = platform::render::LoadPng(dir / (name + std::to_string(n) + ".png"), error);
-                EXPECT_TRUE(image) << error;
+                auto image = platform::render::LoadPng(dir / (name + std::to_string(n) + ".png"));
+                EXPECT_TRUE(image) << image.error();
                 if (image) out.shots.push_back(std::move(*image));
             }
             return out;

@@ -55,9 +55,8 @@ TEST(GhostPicture, TheGhostDrivesAheadSeeThroughAndCastsNothing) {
                                         "2.5:" + picture.string()});
         if (run.err.find("Cannot open the game window") != std::string::npos) GTEST_SKIP() << "no GL context here";
         ASSERT_EQ(run.status, 0) << run.err;
-        std::string error;
-        auto image = platform::render::LoadPng(picture, error);
-        ASSERT_TRUE(image) << error;
+        auto image = platform::render::LoadPng(picture);
+        ASSERT_TRUE(image) << image.error();
         shots.push_back(std::move(*image));
     }
     const Image& on = shots[0];

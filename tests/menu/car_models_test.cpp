@@ -63,11 +63,10 @@ void CheckForm(const std::vector<Placed>& placed, std::string Placed::*form, std
             continue;
         }
         ASSERT_FALSE(file.empty()) << p.object << " has no model of this form";
-        std::string error;
-        const auto model = LoadGltf(test::AssetsDir() / file, error);
-        ASSERT_TRUE(model) << file << ": " << error;
+        const auto model = LoadGltf(test::AssetsDir() / file);
+        ASSERT_TRUE(model) << file << ": " << model.error();
         if (form != &Placed::model) {
-            const auto near = LoadGltf(test::AssetsDir() / p.model, error);
+            const auto near = LoadGltf(test::AssetsDir() / p.model);
             ASSERT_TRUE(near);
             EXPECT_EQ(model->parts.size(), near->parts.size()) << file << ": its material slots are the near model's";
         }

@@ -255,9 +255,8 @@ inline std::vector<platform::render::Image> Shoot(const ScreenShape& shape, std:
     if (run.err.find("Cannot open the game window") != std::string::npos) return shots;
     EXPECT_EQ(run.status, 0) << run.err;
     for (std::size_t i = 0; i < times.size(); ++i) {
-        std::string error;
-        auto image = platform::render::LoadPng(dir / (std::to_string(i) + ".png"), error);
-        EXPECT_TRUE(image) << error;
+        auto image = platform::render::LoadPng(dir / (std::to_string(i) + ".png"));
+        EXPECT_TRUE(image) << image.error();
         if (!image) return {};
         EXPECT_EQ(image->width, static_cast<int>(shape.size.x));
         shots.push_back(std::move(*image));

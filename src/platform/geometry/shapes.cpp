@@ -465,22 +465,21 @@ std::size_t ShapeHash::operator()(const ShapeDesc& desc) const {
         desc);
 }
 
-std::optional<ShapeDesc> ParseShapeDesc(const nlohmann::json& json, std::string& error) {
-    if (!json.is_object() || !json.contains("shape") || !json["shape"].is_string()) {
-        error = "a shape must be an object naming its \"shape\", such as {\"shape\":\"box\",\"size\":[1,1,1]}";
-        return std::nullopt;
-    }
+Result<ShapeDesc> ParseShapeDesc(const nlohmann::json& json) {
+    if (!json.is_object() || !json.contains("shape") || !json["shape"].is_string())
+        return Fail("a shape must be an object naming its \"shape\", such as {\"shape\":\"box\",\"size\":[1,1,1]}");
     const std::string& name = json["shape"].get_ref<const std::string&>();
     std::string known;
     for (const auto& [shapeName, parse] : kShapeParsers) {
         if (shapeName == name) {
+            std::string error;
             FieldReader fields(json, shapeName, error);
-            return parse(fields);
+            if (auto desc = parse(fields)) return *desc;
+            return Fail(error);
         }
         known += (known.empty() ? "" : ", ") + std::string(shapeName);
     }
-    error = "unknown shape \"" + name + "\" (known: " + known + ")";
-    return std::nullopt;
+    return Fail("unknown shape \"" + name + "\" (known: " + known + ")");
 }
 
 }  // namespace platform::geometry

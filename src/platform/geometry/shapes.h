@@ -17,6 +17,7 @@
 #include <glm/vec3.hpp>
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/base/result.h"
 #include "platform/geometry/mesh_data.h"
 
 namespace platform::geometry {
@@ -103,9 +104,8 @@ MeshData BuildShape(const ShapeDesc& desc);
 // Reads {"shape": NAME, ...fields}. Names: box, roundedBox, cylinder, wheel, sphere, cone,
 // plane, coin, arrow; fields as in the structs above ("size" is [x,y,z], or [x,z] for a
 // plane). Omitted fields keep their defaults, except the ones that give a shape its size.
-// On failure returns nothing and sets `error` (unknown shape or field, wrong type, a size
-// that is not positive).
-std::optional<ShapeDesc> ParseShapeDesc(const nlohmann::json& json, std::string& error);
+// Fails on an unknown shape or field, a wrong type, a size that is not positive.
+Result<ShapeDesc> ParseShapeDesc(const nlohmann::json& json);
 
 // Adds `part` moved by `transform` (normals by its inverse transpose). A mirroring transform
 // also reverses the triangles, so they stay front-facing.

@@ -20,19 +20,19 @@ bool EndsWith(const std::string& text, std::string_view end) {
 // The warning the game would log for this field value, if it names an asset that fails.
 // Names are recognised by their form, as the loaders tell them apart.
 std::string WarningFor(const std::string& value, const std::filesystem::path& assets) {
-    std::string error;
     if (value.rfind("shape:", 0) == 0 || value.rfind("{", 0) == 0) {
         const nlohmann::json text = value.front() == '{' ? nlohmann::json::parse(value, nullptr, false) : nlohmann::json(value);
-        if (!render::ParseSpriteDesc(text, error)) return "Sprite " + value + ": " + error;
+        if (const auto sprite = render::ParseSpriteDesc(text); !sprite) return "Sprite " + value + ": " + sprite.error();
     } else if (EndsWith(value, ".png")) {
         if (value.find("..") != std::string::npos) return "Sprite " + value + ": not under sprites/";
-        if (!render::LoadPng(assets / "sprites" / value, error)) return "Sprite " + value + ": " + error;
+        if (const auto png = render::LoadPng(assets / "sprites" / value); !png) return "Sprite " + value + ": " + png.error();
     } else if (EndsWith(value, ".gltf") || EndsWith(value, ".glb")) {
-        if (!render::LoadGltf(assets / value, error)) return "Cannot load model " + value + ": " + error;
+        if (const auto model = render::LoadGltf(assets / value); !model) return "Cannot load model " + value + ": " + model.error();
     } else if (value.rfind("synth:", 0) == 0 || value.rfind("sounds/", 0) == 0) {
         // A library of its own: one warns only the first time a name fails.
         std::ostringstream said;
         Log log(said);
+        std::string error;
         if (audio::MakeLiveSound(value, error)) return {};
         if (!error.empty()) return "Audio clip '" + value + "': " + error;
         if (!audio::ClipLibrary(assets, log).Get(value)) {

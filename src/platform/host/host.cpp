@@ -223,8 +223,8 @@ void Host::OpenSlowDevices() {
     _devicesOpened = true;
     Engine& engine = _parts->engine;
     if (engine.subsystem<RenderSystem>()->hasWindow()) {
-        std::string error;
-        if (!engine.subsystem<Input>()->EnableGamepads(error)) engine.log().Warning("Gamepads are unavailable: " + error);
+        if (const auto pads = engine.subsystem<Input>()->EnableGamepads(); !pads)
+            engine.log().Warning("Gamepads are unavailable: " + pads.error());
     }
     if (auto* audio = engine.subsystem<audio::AudioDevice>()) audio->OpenSpeakers();
 }

@@ -12,14 +12,12 @@ Gamepads::~Gamepads() {
     if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
-bool Gamepads::Enable(std::string& error) {
-    if (_enabled) return true;
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        error = std::string("game controllers do not start: ") + SDL_GetError();
-        return false;
-    }
+Result<void> Gamepads::Enable() {
+    if (_enabled) return {};
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        return Fail(std::string("game controllers do not start: ") + SDL_GetError());
     _enabled = true;
-    return true;
+    return {};
 }
 
 void Gamepads::Open(int deviceIndex) {

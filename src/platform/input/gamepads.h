@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "platform/base/result.h"
+
 namespace platform {
 
 class Gamepads {
@@ -17,9 +19,9 @@ public:
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
 
-    // Starts the subsystem; SDL then reports every connected controller as added. False
-    // (with SDL's reason in `error`) when it cannot start.
-    bool Enable(std::string& error);
+    // Starts the subsystem; SDL then reports every connected controller as added. Fails with
+    // SDL's reason when it cannot start.
+    Result<void> Enable();
     bool enabled() const { return _enabled; }
 
     // On SDL_CONTROLLERDEVICEADDED (a device index) and SDL_CONTROLLERDEVICEREMOVED (an instance id).

@@ -77,7 +77,7 @@ void Input::ButtonState::Set(bool pressed) {
 
 Input::Input(Engine& engine, Vec2 windowSize) : _engine(&engine) { SetWindowSize(windowSize); }
 
-bool Input::EnableGamepads(std::string& error) { return _gamepads.Enable(error); }
+Result<void> Input::EnableGamepads() { return _gamepads.Enable(); }
 
 void Input::SetWindowSize(Vec2 size) { _windowSize = glm::max(size, Vec2{1.0f}); }
 

@@ -66,8 +66,8 @@ public:
 
     // --- devices
     void Feed(const SDL_Event& event);
-    // Opens connected controllers and those plugged in later; false with SDL's reason.
-    bool EnableGamepads(std::string& error);
+    // Opens connected controllers and those plugged in later; fails with SDL's reason.
+    Result<void> EnableGamepads();
 
     // --- scripted equivalents of device events
     void SetKey(std::string name, bool down);

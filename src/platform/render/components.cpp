@@ -28,10 +28,10 @@ void Codec<MeshSource>::Read(const Json& v, MeshSource& out, ReadContext& ctx) {
         else out.model = model;
         return;
     }
-    std::string error;
-    out.desc = geometry::ParseShapeDesc(v, error);
-    if (!out.desc) ctx.Error(error);
-    else out.shape = v;
+    auto desc = geometry::ParseShapeDesc(v);
+    if (!desc) return ctx.Error(desc.error());
+    out.desc = std::move(*desc);
+    out.shape = v;
 }
 
 Json Codec<MeshSource>::Write(const MeshSource& m) { return m.model.empty() ? m.shape : Json(m.model); }

@@ -318,7 +318,7 @@ bool IsBinary(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::optional<LoadedModel> LoadGltf(const std::filesystem::path& file, std::string& error) {
+Result<LoadedModel> LoadGltf(const std::filesystem::path& file) {
     tinygltf::Model model;
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(&SkipImage, nullptr);
@@ -330,13 +330,11 @@ std::optional<LoadedModel> LoadGltf(const std::filesystem::path& file, std::stri
     } catch (const std::exception& e) {
         problem = e.what();
     }
-    if (!loaded) {
-        error = file.string() + ": " + (problem.empty() ? "cannot read the model" : problem);
-        return std::nullopt;
-    }
+    if (!loaded) return Fail(file.string() + ": " + (problem.empty() ? "cannot read the model" : problem));
+    std::string error;
     auto result = Reader(model, error).Read();
-    if (!result) error = file.string() + ": " + error;
-    return result;
+    if (!result) return Fail(file.string() + ": " + error);
+    return std::move(*result);
 }
 
 }  // namespace platform::render

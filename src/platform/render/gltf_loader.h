@@ -14,6 +14,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
+#include "platform/base/result.h"
 #include "platform/geometry/mesh_data.h"
 
 namespace platform::render {
@@ -27,8 +28,8 @@ struct LoadedModel {
     std::vector<Part> parts;  // one per triangle primitive of every node in the scene
 };
 
-// Missing normals are computed from the faces. Returns nothing and sets `error` when the file
-// cannot be read or its data does not hold together.
-std::optional<LoadedModel> LoadGltf(const std::filesystem::path& file, std::string& error);
+// Missing normals are computed from the faces. Fails when the file cannot be read or its data
+// does not hold together.
+Result<LoadedModel> LoadGltf(const std::filesystem::path& file);
 
 }  // namespace platform::render

@@ -161,10 +161,9 @@ const std::vector<RenderSystem::ModelPart>& RenderSystem::Mesh(const MeshSource&
     auto it = cache.find(source.model);
     if (it != cache.end()) return it->second;
     std::vector<ModelPart> parts;
-    std::string error;
-    if (auto model = render::LoadGltf(_engine->assets() / source.model, error))
+    if (auto model = render::LoadGltf(_engine->assets() / source.model))
         for (const auto& part : model->parts) parts.push_back({upload(part.mesh), part.baseColor, part.transform});
-    else if (!upsideDown) _engine->log().Warning("Cannot load model " + source.model + ": " + error);
+    else if (!upsideDown) _engine->log().Warning("Cannot load model " + source.model + ": " + model.error());
     return cache.emplace(source.model, std::move(parts)).first->second;
 }
 
@@ -181,15 +180,18 @@ const RenderSystem::Texture& RenderSystem::SpriteTexture(const std::string& spri
     std::string error;
     if (shape) {
         const nlohmann::json text = key.starts_with('{') ? nlohmann::json::parse(key, nullptr, false) : nlohmann::json(key);
-        if (auto desc = render::ParseSpriteDesc(text, error)) {
+        if (auto desc = render::ParseSpriteDesc(text)) {
             // Headless runs count draws but never look at pixels.
             if (_window) image = render::DrawSprite(*desc);
             if (auto slice = render::SliceInsets(*desc))
                 texture.slice = {slice->left, slice->top, slice->right, slice->bottom};
             texture.size = {desc->width, desc->height};
+        } else {
+            error = desc.error();
         }
     } else if (sprite.find("..") == std::string::npos && _window) {
-        if (auto png = render::LoadPng(_engine->assets() / "sprites" / sprite, error)) image = std::move(*png);
+        if (auto png = render::LoadPng(_engine->assets() / "sprites" / sprite)) image = std::move(*png);
+        else error = png.error();
         texture.size = {image.width, image.height};
     }
     if (!error.empty()) _engine->log().Warning("Sprite " + sprite + ": " + error);
@@ -200,8 +202,10 @@ const RenderSystem::Texture& RenderSystem::SpriteTexture(const std::string& spri
 void RenderSystem::AddPng(const std::string& sprite) {
     std::string error;
     render::Image image;
-    if (sprite.find("..") == std::string::npos)
-        if (auto png = render::LoadPng(_engine->assets() / "sprites" / sprite, error)) image = std::move(*png);
+    if (sprite.find("..") == std::string::npos) {
+        if (auto png = render::LoadPng(_engine->assets() / "sprites" / sprite)) image = std::move(*png);
+        else error = png.error();
+    }
     if (!image.Empty() && !IsGrey(image)) {
         _colourSprites.emplace(sprite, _renderer->UploadTexture(image, true, false));
     } else if (image.Empty() || !_atlas.Add(sprite, image, {image.width, image.height})) {
@@ -212,7 +216,6 @@ void RenderSystem::AddPng(const std::string& sprite) {
 
 void RenderSystem::UiSprite(const std::string& sprite, render::UiQuad& quad) {
     const bool shape = sprite.rfind("shape:", 0) == 0 || sprite.starts_with('{');
-    std::string error;
     if (!shape) {
         // A PNG under assets/sprites, at its own size, loaded the first time it is named.
         if (!_atlas.Find(sprite) && !_colourSprites.contains(sprite) && !_badSprites.contains(sprite)) AddPng(sprite);
@@ -230,11 +233,11 @@ void RenderSystem::UiSprite(const std::string& sprite, render::UiQuad& quad) {
     if (parsed == _spriteDescs.end()) {
         const nlohmann::json text =
             sprite.starts_with('{') ? nlohmann::json::parse(sprite, nullptr, false) : nlohmann::json(sprite);
-        parsed = _spriteDescs.emplace(sprite, render::ParseSpriteDesc(text, error)).first;
-        if (!parsed->second) _engine->log().Warning("Sprite " + sprite + ": " + error);
+        parsed = _spriteDescs.emplace(sprite, render::ParseSpriteDesc(text)).first;
+        if (!parsed->second) _engine->log().Warning("Sprite " + sprite + ": " + parsed->second.error());
     }
     if (!parsed->second) return;
-    std::optional<render::SpriteDesc> desc = parsed->second;
+    std::optional<render::SpriteDesc> desc = *parsed->second;
     if (desc->shape == render::SpriteShape::RoundedBox) {
         // Drawn just big enough for its corners; nine-slicing stretches the middle.
         const int side = static_cast<int>(std::ceil(std::max(desc->radius, desc->border) * 2.0f)) + 8;
@@ -660,9 +663,8 @@ void RenderSystem::TakeScreenshots() {
     const double now = _engine->time().time();
     std::erase_if(_screenshots, [&](const Screenshot& s) {
         if (now + 1e-9 < s.time) return false;
-        std::string error;
-        if (!render::SavePng(_renderer->ReadPixels(), s.file, error))
-            _engine->log().Warning("Cannot write screenshot " + s.file.string() + ": " + error);
+        if (const auto saved = render::SavePng(_renderer->ReadPixels(), s.file); !saved)
+            _engine->log().Warning("Cannot write screenshot " + s.file.string() + ": " + saved.error());
         return true;
     });
 }

@@ -148,7 +148,7 @@ private:
     std::map<std::string, Vec4> _slices;  // 9-slice insets of atlas sprites
     std::map<std::string, render::TextureId> _colourSprites;  // PNG sprites in colour, each its own texture
     std::set<std::string> _badSprites;                        // PNG sprites that cannot be drawn
-    std::unordered_map<std::string, std::optional<render::SpriteDesc>> _spriteDescs;  // none: cannot be drawn
+    std::unordered_map<std::string, Result<render::SpriteDesc>> _spriteDescs;  // a failure: cannot be drawn
     // Regular and bold, read (or baked) on a thread while the window and GL start; the first
     // text waits for them.
     struct LoadedFonts {

@@ -198,7 +198,7 @@ std::optional<float> NumberIn(std::string_view text) {
 }
 
 // "shape:roundedBox size:128x64 radius:12" -> {"shape":"roundedBox","size":[128,64],"radius":12}
-std::optional<nlohmann::json> ShortFormToObject(std::string_view text, std::string& error) {
+Result<nlohmann::json> ShortFormToObject(std::string_view text) {
     nlohmann::json object = nlohmann::json::object();
     constexpr std::string_view separators = " \t\n,;";
     for (std::size_t start = text.find_first_not_of(separators); start != std::string_view::npos;
@@ -207,10 +207,8 @@ std::optional<nlohmann::json> ShortFormToObject(std::string_view text, std::stri
         const std::string_view item = text.substr(start, end - start);
         start = end;
         const std::size_t colon = item.find(':');
-        if (colon == std::string_view::npos || colon == 0) {
-            error = "sprite: expected key:value, found \"" + std::string(item) + "\"";
-            return std::nullopt;
-        }
+        if (colon == std::string_view::npos || colon == 0)
+            return Fail("sprite: expected key:value, found \"" + std::string(item) + "\"");
         const std::string_view value = item.substr(colon + 1);
         const std::size_t by = value.find('x');
         nlohmann::json& field = object[std::string(item.substr(0, colon))];
@@ -238,20 +236,18 @@ bool ReadPixels(const nlohmann::json& value, float& out) {
     return true;
 }
 
-std::optional<SpriteDesc> Fail(std::string& error, const std::string& message) {
-    error = "sprite: " + message;
-    return std::nullopt;
-}
+Failure Bad(const std::string& message) { return Fail("sprite: " + message); }
 
 }  // namespace
 
-std::optional<SpriteDesc> ParseSpriteDesc(const nlohmann::json& value, std::string& error) {
+Result<SpriteDesc> ParseSpriteDesc(const nlohmann::json& value) {
     if (value.is_string()) {
-        const auto object = ShortFormToObject(value.get_ref<const std::string&>(), error);
-        return object ? ParseSpriteDesc(*object, error) : std::nullopt;
+        const auto object = ShortFormToObject(value.get_ref<const std::string&>());
+        if (!object) return Fail(object.error());
+        return ParseSpriteDesc(*object);
     }
     if (!value.is_object() || !value.contains("shape") || !value["shape"].is_string()) {
-        return Fail(error, "expected \"shape:NAME ...\" or an object naming its \"shape\"");
+        return Bad("expected \"shape:NAME ...\" or an object naming its \"shape\"");
     }
 
     SpriteDesc desc;
@@ -261,7 +257,7 @@ std::optional<SpriteDesc> ParseSpriteDesc(const nlohmann::json& value, std::stri
     if (known == kShapeNames.end()) {
         std::string names;
         for (const auto& entry : kShapeNames) names.append(names.empty() ? "" : ", ").append(entry.first);
-        return Fail(error, "unknown shape \"" + name + "\" (known: " + names + ")");
+        return Bad("unknown shape \"" + name + "\" (known: " + names + ")");
     }
     desc.shape = known->second;
 
@@ -271,18 +267,18 @@ std::optional<SpriteDesc> ParseSpriteDesc(const nlohmann::json& value, std::stri
             const bool ok = field.is_array()
                                 ? field.size() == 2 && ReadSide(field[0], desc.width) && ReadSide(field[1], desc.height)
                                 : ReadSide(field, desc.width) && ReadSide(field, desc.height);
-            if (!ok) return Fail(error, "\"size\" must be N or WxH, whole pixels from 1 to 4096");
+            if (!ok) return Bad("\"size\" must be N or WxH, whole pixels from 1 to 4096");
         } else if (key == "radius") {
-            if (desc.shape != SpriteShape::RoundedBox) return Fail(error, "only a roundedBox has a \"radius\"");
-            if (!ReadPixels(field, desc.radius)) return Fail(error, "\"radius\" must be a number of pixels, 0 or more");
+            if (desc.shape != SpriteShape::RoundedBox) return Bad("only a roundedBox has a \"radius\"");
+            if (!ReadPixels(field, desc.radius)) return Bad("\"radius\" must be a number of pixels, 0 or more");
         } else if (key == "border") {
-            if (!ReadPixels(field, desc.border)) return Fail(error, "\"border\" must be a number of pixels, 0 or more");
+            if (!ReadPixels(field, desc.border)) return Bad("\"border\" must be a number of pixels, 0 or more");
         } else {
-            return Fail(error, "unknown field \"" + key + "\"");
+            return Bad("unknown field \"" + key + "\"");
         }
     }
-    if (desc.radius > MaxRadius(desc)) return Fail(error, "\"radius\" must be at most half the smaller side");
-    if (desc.border >= MaxRadius(desc)) return Fail(error, "\"border\" must be less than half the smaller side");
+    if (desc.radius > MaxRadius(desc)) return Bad("\"radius\" must be at most half the smaller side");
+    if (desc.border >= MaxRadius(desc)) return Bad("\"border\" must be less than half the smaller side");
     return desc;
 }
 

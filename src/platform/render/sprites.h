@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/base/result.h"
 #include "platform/render/image.h"
 
 namespace platform::render {
@@ -52,8 +53,8 @@ std::optional<NineSlice> SliceInsets(const SpriteDesc& desc);
 
 // Takes the short text form (a JSON string) or an object. Shape names: roundedBox, circle,
 // ring, star, lock, arrow, car, gear, check. Fields: shape (required), size (N or WxH /
-// [W,H], 1 to 4096 pixels, 64 when omitted), radius (roundedBox only), border. Returns
-// nothing and sets `error` on an unknown shape or field or a bad value.
-std::optional<SpriteDesc> ParseSpriteDesc(const nlohmann::json& value, std::string& error);
+// [W,H], 1 to 4096 pixels, 64 when omitted), radius (roundedBox only), border. Fails on an
+// unknown shape or field or a bad value.
+Result<SpriteDesc> ParseSpriteDesc(const nlohmann::json& value);
 
 }  // namespace platform::render

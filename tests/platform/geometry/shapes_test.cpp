@@ -226,20 +226,19 @@ TEST(ShapesTest, AppendTurnsNormalsByTheInverseTranspose) {
 }
 
 TEST(ShapesTest, ParsesTemplateFieldsAndKeepsDefaultsForTheRest) {
-    std::string error;
-    const auto wheel = ParseShapeDesc(nlohmann::json::parse(R"({"shape":"wheel","radius":0.3,"width":0.2})"), error);
-    ASSERT_TRUE(wheel) << error;
+    const auto wheel = ParseShapeDesc(nlohmann::json::parse(R"({"shape":"wheel","radius":0.3,"width":0.2})"));
+    ASSERT_TRUE(wheel) << wheel.error();
     const auto& w = std::get<WheelShape>(*wheel);
     EXPECT_FLOAT_EQ(w.radius, 0.3f);
     EXPECT_FLOAT_EQ(w.width, 0.2f);
     EXPECT_EQ(w.segments, WheelShape{}.segments);
 
-    const auto box = ParseShapeDesc(nlohmann::json::parse(R"({"shape":"box","size":[1,2,3]})"), error);
-    ASSERT_TRUE(box) << error;
+    const auto box = ParseShapeDesc(nlohmann::json::parse(R"({"shape":"box","size":[1,2,3]})"));
+    ASSERT_TRUE(box) << box.error();
     EXPECT_EQ(std::get<BoxShape>(*box).size, glm::vec3(1, 2, 3));
 
-    const auto plane = ParseShapeDesc(nlohmann::json::parse(R"({"shape":"plane","size":[4,6]})"), error);
-    ASSERT_TRUE(plane) << error;
+    const auto plane = ParseShapeDesc(nlohmann::json::parse(R"({"shape":"plane","size":[4,6]})"));
+    ASSERT_TRUE(plane) << plane.error();
     EXPECT_EQ(std::get<PlaneShape>(*plane).size, glm::vec2(4, 6));
 }
 
@@ -258,9 +257,9 @@ TEST(ShapesTest, ParsingReportsWhatIsWrong) {
         {R"({"shape":"roundedBox","size":[1,1,1],"radius":0.6})", "at most half the smallest side"},
     };
     for (const auto& [text, message] : cases) {
-        std::string error;
-        EXPECT_FALSE(ParseShapeDesc(nlohmann::json::parse(text), error)) << text;
-        EXPECT_THAT(error, ::testing::HasSubstr(message)) << text;
+        const auto shape = ParseShapeDesc(nlohmann::json::parse(text));
+        EXPECT_FALSE(shape) << text;
+        EXPECT_THAT(shape.error(), ::testing::HasSubstr(message)) << text;
     }
 }
 

@@ -58,8 +58,8 @@ WindowOptions TestWindow(GlRequest context) {
 void SaveShot(const Image& image, const std::string& name) {
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "render_gl";
     std::filesystem::create_directories(dir);
-    std::string error;
-    EXPECT_TRUE(SavePng(image, dir / (name + ".png"), error)) << error;
+    const auto saved = SavePng(image, dir / (name + ".png"));
+    EXPECT_TRUE(saved) << saved.error();
 }
 
 // Mean colour (0..255) of the 3x3 pixels around `at` (top-left origin).

@@ -28,9 +28,8 @@ void ExpectNear(glm::vec3 actual, glm::vec3 expected) {
 }
 
 TEST(GltfLoaderTest, LoadsPartsWithColoursAndNodeTransformsInOurSpace) {
-    std::string error;
-    const auto model = LoadGltf(kCube, error);
-    ASSERT_TRUE(model) << error;
+    const auto model = LoadGltf(kCube);
+    ASSERT_TRUE(model) << model.error();
     ASSERT_EQ(model->parts.size(), 2u);
     const auto& cube = model->parts[0];
     const auto& flag = model->parts[1];
@@ -44,9 +43,8 @@ TEST(GltfLoaderTest, LoadsPartsWithColoursAndNodeTransformsInOurSpace) {
 }
 
 TEST(GltfLoaderTest, TrianglesFaceOutwardByOurWindingAfterTheMirror) {
-    std::string error;
-    const auto model = LoadGltf(kCube, error);
-    ASSERT_TRUE(model) << error;
+    const auto model = LoadGltf(kCube);
+    ASSERT_TRUE(model) << model.error();
 
     const MeshData& cube = model->parts[0].mesh;
     ASSERT_EQ(cube.vertices.size(), 24u);
@@ -92,16 +90,16 @@ TEST(GltfLoaderTest, ReportsUnreadableAndInconsistentFiles) {
          "has no POSITION"},
     };
     for (const auto& [file, message] : cases) {
-        std::string error;
-        EXPECT_FALSE(LoadGltf(file, error)) << file;
-        EXPECT_THAT(error, HasSubstr(message)) << file;
+        const auto model = LoadGltf(file);
+        EXPECT_FALSE(model) << file;
+        EXPECT_THAT(model.error(), HasSubstr(message)) << file;
     }
 
     const auto text = std::filesystem::path(::testing::TempDir()) / "not_json.gltf";
     std::ofstream(text) << "{ this is not json";
-    std::string error;
-    EXPECT_FALSE(LoadGltf(text, error));
-    EXPECT_THAT(error, HasSubstr(text.string()));
+    const auto model = LoadGltf(text);
+    EXPECT_FALSE(model);
+    EXPECT_THAT(model.error(), HasSubstr(text.string()));
 }
 
 }  // namespace

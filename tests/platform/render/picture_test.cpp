@@ -59,9 +59,8 @@ protected:
         if (run.err.find("Cannot open the game window") != std::string::npos) return shots;
         EXPECT_EQ(run.status, 0) << run.err;
         for (std::size_t i = 0; i < times.size(); ++i) {
-            std::string error;
-            auto image = platform::render::LoadPng(dir / ("shot" + std::to_string(i) + ".png"), error);
-            EXPECT_TRUE(image) << error;
+            auto image = platform::render::LoadPng(dir / ("shot" + std::to_string(i) + ".png"));
+            EXPECT_TRUE(image) << image.error();
             if (image) shots.push_back(std::move(*image));
         }
         return shots;
@@ -161,8 +160,8 @@ TEST_F(Picture, PngSpritesDrawInTheirOwnColours) {
                 image.rgba[(y * 16 + x) * 4 + 3] = 255;
             }
         std::filesystem::create_directories(assets / "sprites");
-        std::string error;
-        ASSERT_TRUE(platform::render::SavePng(image, assets / "sprites" / name, error)) << error;
+        const auto saved = platform::render::SavePng(image, assets / "sprites" / name);
+        ASSERT_TRUE(saved) << saved.error();
     };
     png("badge.png", [](int y) { return y < 8 ? glm::u8vec3(0xe0, 0x20, 0x20) : glm::u8vec3(0x20, 0x40, 0xe0); });
     png("mark.png", [](int) { return glm::u8vec3(0x80, 0x80, 0x80); });

@@ -118,9 +118,8 @@ TEST(QualityPicture, LowerPresetsDrawTheViewSmallerAndTheUiAsSharp) {
             if (result.err.find("Cannot open the game window") != std::string::npos) GTEST_SKIP() << "no GL context";
             ASSERT_EQ(result.status, 0) << result.err;
             targets.push_back(Stat(result.out, "render_targets_mib"));
-            std::string error;
-            auto image = platform::render::LoadPng(dir / (name + ".png"), error);
-            ASSERT_TRUE(image) << error;
+            auto image = platform::render::LoadPng(dir / (name + ".png"));
+            ASSERT_TRUE(image) << image.error();
             ASSERT_EQ(image->width, 1280);
             shots.push_back(std::move(*image));
         }

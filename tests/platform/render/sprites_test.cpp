@@ -144,22 +144,21 @@ TEST(SpritesTest, NineSliceMiddlesRepeatSoStretchingThemKeepsTheCorners) {
 }
 
 TEST(SpritesTest, ParsesTheShortFormAndObjects) {
-    std::string error;
-    const auto star = ParseSpriteDesc("shape:star", error);
-    ASSERT_TRUE(star) << error;
+    const auto star = ParseSpriteDesc("shape:star");
+    ASSERT_TRUE(star) << star.error();
     EXPECT_EQ(star->shape, SpriteShape::Star);
     EXPECT_EQ(star->width, 64);
 
-    const auto button = ParseSpriteDesc("shape:roundedBox size:256x96, radius:24; border:2.5", error);
-    ASSERT_TRUE(button) << error;
+    const auto button = ParseSpriteDesc("shape:roundedBox size:256x96, radius:24; border:2.5");
+    ASSERT_TRUE(button) << button.error();
     EXPECT_EQ(button->shape, SpriteShape::RoundedBox);
     EXPECT_EQ(button->width, 256);
     EXPECT_EQ(button->height, 96);
     EXPECT_FLOAT_EQ(button->radius, 24.0f);
     EXPECT_FLOAT_EQ(button->border, 2.5f);
 
-    const auto object = ParseSpriteDesc(nlohmann::json::parse(R"({"shape":"car","size":[128,64]})"), error);
-    ASSERT_TRUE(object) << error;
+    const auto object = ParseSpriteDesc(nlohmann::json::parse(R"({"shape":"car","size":[128,64]})"));
+    ASSERT_TRUE(object) << object.error();
     EXPECT_EQ(object->shape, SpriteShape::Car);
     EXPECT_EQ(object->width, 128);
     EXPECT_EQ(object->height, 64);
@@ -181,9 +180,9 @@ TEST(SpritesTest, ParsingReportsWhatIsWrong) {
         {nlohmann::json(7), "naming its \"shape\""},
     };
     for (const auto& [value, message] : cases) {
-        std::string error;
-        EXPECT_FALSE(ParseSpriteDesc(value, error)) << value;
-        EXPECT_THAT(error, ::testing::HasSubstr(message)) << value;
+        const auto sprite = ParseSpriteDesc(value);
+        EXPECT_FALSE(sprite) << value;
+        EXPECT_THAT(sprite.error(), ::testing::HasSubstr(message)) << value;
     }
 }
 

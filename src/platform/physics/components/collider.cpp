@@ -73,13 +73,9 @@ physics::ShapePart CapsuleCollider::Shape(const Vec3& scale) const {
 }
 
 void Codec<ShapeDescription>::Read(const Json& v, ShapeDescription& out, ReadContext& ctx) {
-    std::string error;
-    auto desc = geometry::ParseShapeDesc(v, error);
-    if (!desc) {
-        ctx.Error(error);
-        return;
-    }
-    out = {v, std::move(desc)};
+    auto desc = geometry::ParseShapeDesc(v);
+    if (!desc) return ctx.Error(desc.error());
+    out = {v, std::move(*desc)};
 }
 
 void MeshCollider::Reflect(TypeBuilder<MeshCollider>& type) {
