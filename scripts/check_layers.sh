@@ -10,6 +10,7 @@ layers=(
   # The engine: what every module may use, then the frame loop and scene data, then the
   # devices and systems, then what is built on them, with the host on top.
   "platform/compat"
+  "platform/system"
   "platform/base"
   "platform/gl platform/geometry"
   "platform/runtime"
