@@ -22,6 +22,8 @@ layers=(
   "platform/ads platform/vehicle"
   "platform"
   "platform/host"
+  # The browser build's own pieces of the host (its frame loop, its saves).
+  "web"
   # The game, on top of the engine: shared services, then the scene flow, then the parts.
   "core"
   "scenes"
