@@ -136,15 +136,15 @@ LINE = 0.12
 
 
 def bays(areas):
-    lines = []
+    lines, marks = [], 0  # the marks so far number the names
     for kerb_z, inward, x0, count in BAY_ROWS:
         lane_z = kerb_z + inward * BAY_DEPTH
         x1 = x0 + 6.0 * count
-        lines.append(place("RoadMark", f"BayLane{len(lines)}", [(x0 + x1) / 2, 0.022, lane_z], scale=[x1 - x0, 1, LINE]))
-        for i in range(count + 1):
-            x = x0 + 6.0 * i
-            lines.append(place("RoadMark", f"BayEnd{len(lines)}", [x, 0.022, kerb_z + inward * BAY_DEPTH / 2],
-                               scale=[LINE, 1, BAY_DEPTH]))
+        lines.append(place("RoadMark", f"BayLane{marks}", [(x0 + x1) / 2, 0.022, lane_z], scale=[x1 - x0, 1, LINE]))
+        # The bays' ends: a row of marks 6 m apart.
+        end = place("RoadMark", f"BayEnd{marks + 1}", [x0, 0.022, kerb_z + inward * BAY_DEPTH / 2], scale=[LINE, 1, BAY_DEPTH])
+        lines.append(f'{{"repeat": {count + 1}, "step": [[6, 0, 0]], "objects": [{end}]}}')
+        marks += count + 2
         assert free_spans(lane_z, x0, x1, True, areas, 0) == [(x0, x1)], "a bay row crosses a keep-out area"
     return lines
 
