@@ -48,6 +48,10 @@ void DollarWallet::OnDisable() {
 
 int DollarWallet::Balance() const { return engine().prefs().GetInt(DollarsKey, 0); }
 
+int DollarWallet::Shortfall(int price) const {
+    return static_cast<int>(std::max<long long>(static_cast<long long>(price) - Balance(), 0));
+}
+
 void DollarWallet::TryBuy(std::int32_t price, Callback<void(bool)> reply) {
     const int balance = Balance();
     if (price < 0 || price > balance) {
@@ -80,20 +84,30 @@ void DollarWallet::Store(int balance) {
 }
 
 void NotEnoughDollarsNotice::Reflect(platform::TypeBuilder<NotEnoughDollarsNotice>& type) {
-    type.Base<PopUp>().Field("_seconds", &NotEnoughDollarsNotice::_seconds).Operation("Show", &NotEnoughDollarsNotice::Show);
+    type.Base<PopUp>()
+        .Field("_seconds", &NotEnoughDollarsNotice::_seconds)
+        .Field("_wallet", &NotEnoughDollarsNotice::_wallet)
+        .Field("_label", &NotEnoughDollarsNotice::_label)
+        .Operation("Show", &NotEnoughDollarsNotice::Show);
 }
 
 void NotEnoughDollarsNotice::Awake() {
     CurrencyEvents::OnDollarsDeficient.Subscribe(Listener::Bind<&NotEnoughDollarsNotice::Show>(this));
+    MenuUIEvents::OnPurchaseConfirmation.Subscribe(PurchaseListener::Bind<&NotEnoughDollarsNotice::NotePrice>(this));
 }
+
+void NotEnoughDollarsNotice::NotePrice(std::int32_t price, Callback<void(bool)>) { _price = price; }
 
 void NotEnoughDollarsNotice::Start() { DisablePopUp(); }
 
 void NotEnoughDollarsNotice::OnDestroy() {
     CurrencyEvents::OnDollarsDeficient.Unsubscribe(Listener::Bind<&NotEnoughDollarsNotice::Show>(this));
+    MenuUIEvents::OnPurchaseConfirmation.Unsubscribe(PurchaseListener::Bind<&NotEnoughDollarsNotice::NotePrice>(this));
 }
 
 void NotEnoughDollarsNotice::Show() {
+    if (const DollarWallet* wallet = _wallet.get(); wallet && _label && _price >= 0)
+        _label->text = "Not enough dollars: " + FormatDollars(wallet->Shortfall(_price)) + " short";
     EnablePopUp();
     StopAllRoutines();
     StartRoutine(HideLater());

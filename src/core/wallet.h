@@ -25,6 +25,8 @@ public:
     static constexpr std::string_view DollarsKey = "Dollars";
 
     int Balance() const;
+    // The dollars missing to pay `price`: 0 when the balance covers it.
+    int Shortfall(int price) const;
     // Pays the reward of a won level by its stars (0 to 3): the first win of a level pays
     // `_levelRewards`, a replay the smaller `_replayRewards`. Returns the dollars paid.
     int PayLevelReward(int stars, bool firstWin = true);
@@ -44,7 +46,8 @@ private:
     platform::Ref<platform::Text> _label;
 };
 
-// Tells the player a purchase failed for want of dollars; hides itself after a while.
+// Tells the player a purchase failed for want of dollars, and how many are missing (from the
+// price the last confirmation asked about); hides itself after a while.
 class NotEnoughDollarsNotice : public PopUp {
 public:
     static constexpr std::string_view TypeName = "Kelvaro::Menu::NotEnoughDollarsNotice";
@@ -58,8 +61,13 @@ public:
 
 private:
     platform::TimedRoutine HideLater();
+    // Hears the confirmation requests only for their price; the dialog answers them.
+    void NotePrice(std::int32_t price, Callback<void(bool)> reply);
 
     float _seconds = 2.0f;  // real time, so a paused game still clears it
+    platform::Ref<DollarWallet> _wallet;
+    platform::Ref<platform::Text> _label;
+    std::int32_t _price = -1;  // none asked yet
 };
 
 }  // namespace Kelvaro::Menu

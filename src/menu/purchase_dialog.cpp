@@ -19,6 +19,10 @@ void PurchaseDialog::Reflect(platform::TypeBuilder<PurchaseDialog>& type) {
         .Field("_carSelection", &PurchaseDialog::_carSelection)
         .Field("_title", &PurchaseDialog::_title)
         .Field("_price", &PurchaseDialog::_price)
+        .Field("_wallet", &PurchaseDialog::_wallet)
+        .Field("_balance", &PurchaseDialog::_balance)
+        .Field("_enoughColor", &PurchaseDialog::_enoughColor)
+        .Field("_shortColor", &PurchaseDialog::_shortColor)
         .Operation("Confirm", &PurchaseDialog::Confirm)
         .Operation("Cancel", &PurchaseDialog::Cancel);
 }
@@ -38,6 +42,15 @@ void PurchaseDialog::Ask(std::int32_t price, Callback<void(bool)> reply) {
     const CarData* car = _carSelection ? _carSelection->CurrentCar() : nullptr;
     if (_title) _title->text = car && !car->Name.empty() ? "Buy the " + car->Name + "?" : "Buy this car?";
     if (_price) _price->text = FormatDollars(price);
+    const DollarWallet* wallet = _wallet.get();
+    if (platform::Text* balance = _balance.get(); balance && wallet) {
+        // Before the answer: whether the purchase would go through.
+        const int missing = wallet->Shortfall(price);
+        const std::string have = "You have " + FormatDollars(wallet->Balance());
+        balance->text = missing > 0 ? have + ": " + FormatDollars(missing) + " short"
+                                    : have + ": " + FormatDollars(wallet->Balance() - price) + " left after";
+        balance->color = missing > 0 ? _shortColor : _enoughColor;
+    }
     EnablePopUp();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The purchase confirmation: a window that answers MenuUIEvents.OnPurchaseConfirmation. It
-// shows the car on show and the price asked, and replies true on confirm, false on cancel.
+// shows the car on show, the price asked and, against the wallet, what would be left or how
+// much is missing, and replies true on confirm, false on cancel.
 #include <cstdint>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 namespace Kelvaro::Menu {
 
 class CarSelection;
+class DollarWallet;
 
 class PurchaseDialog : public PopUp {
 public:
@@ -31,6 +33,10 @@ private:
     platform::Ref<CarSelection> _carSelection;
     platform::Ref<platform::Text> _title;
     platform::Ref<platform::Text> _price;
+    platform::Ref<DollarWallet> _wallet;
+    platform::Ref<platform::Text> _balance;  // the wallet against the price
+    platform::Color _enoughColor{0.55f, 0.91f, 0.6f, 1.0f};
+    platform::Color _shortColor{1.0f, 0.42f, 0.42f, 1.0f};
     Callback<void(bool)> _reply;  // the question open now, if any
 };
 

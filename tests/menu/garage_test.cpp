@@ -200,9 +200,13 @@ TEST(Purchase, ADollarPurchaseAsksFirstAndPaysOnlyWhenTheWalletCoversIt) {
         bool confirm;
         bool granted;
         int left;
+        const char* against;  // the wallet against the price, before the answer
     };
     // The Coupe, car 1, costs 1500.
-    const Case cases[] = {{5000, true, true, 3500}, {1500, true, true, 0}, {1499, true, false, 1499}, {5000, false, false, 5000}};
+    const Case cases[] = {{5000, true, true, 3500, "You have $5,000: $3,500 left after"},
+                          {1500, true, true, 0, "You have $1,500: $0 left after"},
+                          {1499, true, false, 1499, "You have $1,499: $1 short"},
+                          {5000, false, false, 5000, "You have $5,000: $3,500 left after"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.dollars << (c.confirm ? " confirmed" : " cancelled"));
         Garage garage({"Dollars=int:" + std::to_string(c.dollars)});
@@ -214,6 +218,7 @@ TEST(Purchase, ADollarPurchaseAsksFirstAndPaysOnlyWhenTheWalletCoversIt) {
         ASSERT_TRUE(garage.Active(kDialog));
         EXPECT_EQ(garage.Label(kDialog + "/Panel/Title"), "Buy the Coupe?");
         EXPECT_EQ(garage.Label(kDialog + "/Panel/Price"), "$1,500");
+        EXPECT_EQ(garage.Label(kDialog + "/Panel/Balance"), c.against);
         EXPECT_FALSE(garage.prefs().HasKey("BoughtCar1")) << "nothing is paid before the answer";
 
         ASSERT_TRUE(garage.Click(c.confirm ? kConfirm : kCancel));
@@ -223,6 +228,9 @@ TEST(Purchase, ADollarPurchaseAsksFirstAndPaysOnlyWhenTheWalletCoversIt) {
         EXPECT_EQ(garage.Label("/Canvas/TopBar/Dollars/Label"), Kelvaro::Menu::FormatDollars(c.left));
         EXPECT_EQ(garage.LockShown(), !c.granted);
         EXPECT_EQ(garage.Active(kNotice), c.confirm && !c.granted) << "a refusal for want of dollars is told";
+        if (garage.Active(kNotice)) {
+            EXPECT_EQ(garage.Label(kNotice + "/Label"), "Not enough dollars: $1 short");
+        }
 
         garage.game.RunSeconds(2.5);
         EXPECT_FALSE(garage.Active(kNotice)) << "the notice clears itself";

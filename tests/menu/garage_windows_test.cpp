@@ -255,6 +255,16 @@ TEST(CanvasSelection, HidesOnCreationAndFollowsItsButtonsAndChannels) {
     EXPECT_TRUE(garage.Active(kSettings));
 }
 
+// The first launch stores the sound on, so the first drive is heard; a choice made stays.
+TEST(CanvasSelection, AFirstLaunchStoresTheSoundOnAndAStoredChoiceStays) {
+    for (const auto& [prefs, stored] : {std::pair{std::vector<std::string>{}, 3},
+                                        std::pair{std::vector<std::string>{"AmbientSound=int:0"}, 0}}) {
+        WindowsGarage garage(prefs);
+        garage.game.RunFrames(1);
+        EXPECT_EQ(garage.game.prefs().GetInt("AmbientSound", -1), stored);
+    }
+}
+
 TEST(CanvasSelection, TheSettingsButtonsWriteTheDrivingSwitches) {
     WindowsGarage garage;
     garage.game.RunFrames(1);

@@ -49,7 +49,7 @@ TEST(ChoiceMarks, SettingsShowTheStoredSwitchesAndFollowEveryClick) {
     {
         WindowsGarage garage;
         OpenSettings(garage);
-        ExpectMarked(garage, sound, "Off", "fresh install");
+        ExpectMarked(garage, sound, "On", "fresh install");  // the first drive is heard
         ExpectMarked(garage, shafts, "Off", "fresh install");
         ExpectMarked(garage, controls, "Steer", "fresh install");
         ExpectMarked(garage, ghost, "On", "fresh install");

@@ -13,6 +13,11 @@ void SettingsMenu::Reflect(TypeBuilder<SettingsMenu>& type) {
         .Operation("SetQuality", &SettingsMenu::SetQuality);
 }
 
+void SettingsMenu::Awake() {
+    PreferenceStore& prefs = engine().prefs();
+    if (!prefs.HasKey(keys::AmbientSound)) SetAmbientSound(true);
+}
+
 void SettingsMenu::SetAmbientSound(bool on) { engine().prefs().SetInt(keys::AmbientSound, on ? keys::On : keys::Off); }
 
 void SettingsMenu::SetShaft(bool on) { engine().prefs().SetInt(keys::Shaft, on ? keys::On : keys::Off); }

@@ -3,7 +3,8 @@
 //   SettingsMenu.SetAmbientSound(bool), SettingsMenu.SetShaft(bool): "AmbientSound" and "Shaft"
 //   as 3 for on and 0 for off; SettingsMenu.SetQuality(int): the quality preset (render/quality.h);
 //   ControlSelection.SetControlType(int): "ControlType".
-// The driving scene reads them when it starts.
+// The driving scene reads them when it starts. On the first launch, when nothing is stored yet,
+// the settings store their own default: the ambient sound on, so a first drive is not silent.
 #include "platform/runtime/registry.h"
 
 namespace platform::vehicle {
@@ -17,6 +18,8 @@ public:
     void SetShaft(bool on);
     // Low 0, Medium 1, High 2, Auto 3; drawn from the next frame on.
     void SetQuality(int preset);
+
+    void Awake() override;
 };
 
 class ControlSelection : public Component {
