@@ -44,8 +44,12 @@ cat > "$prefs/leave.txt" <<'SCRIPT'
 1.3 timescale 30
 3.4 timescale 1
 SCRIPT
-run --prefs "$prefs/lost.db" --scene City --seconds 3.6 --set-pref CurrentScene=text:Levels --input "$prefs/leave.txt" \
+run --prefs "$prefs/lost.db" --scene City --seconds 3.6 --set-pref CurrentScene=text:Levels \
+    --set-pref ControlsHintSeen=int:1 --input "$prefs/leave.txt" \
     --screenshot "1:$out/leave-dialog.png" --screenshot "63:$out/level-failed.png"
+# The first level's controls hint, the first time ever.
+run --prefs "$prefs/hint.db" --scene City --seconds 1.1 --set-pref CurrentScene=text:Levels \
+    --screenshot "1.0:$out/controls-hint.png"
 run --prefs "$prefs/free.db" --scene City --seconds 1.3 --set-pref CurrentScene=text:City \
     --screenshot "1.2:$out/free-driving.png"
 # The parking lot by the north street, in the far view of a car started on its driveway: a copy

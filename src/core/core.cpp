@@ -63,6 +63,7 @@ void RegisterCoreComponents(platform::ComponentRegistry& registry) {
     registry.Add<Ads::AdsEvents>();
     registry.Add<PopUp>();
     registry.Add<ExtendedButton>();
+    registry.Add<BackKey>();
     registry.Add<Menu::CarSelection>();
     registry.Add<Menu::CarInfoLabels>();
     registry.Add<Menu::DollarWallet>();

@@ -48,6 +48,7 @@ inline constexpr std::string_view ControlType = "ControlType";    // int: 0 stee
 inline constexpr std::string_view AmbientSound = "AmbientSound";  // int: 3 plays the ambient sound, 0 off
 inline constexpr std::string_view Shaft = "Shaft";                // int: 3 enables the light shafts, 0 off
 inline constexpr std::string_view AmplifyColor = "amplifyColor";  // int: 3 enables bloom; never set
+inline constexpr std::string_view ControlsHintSeen = "ControlsHintSeen";  // int: 1 once the controls hint was read
 
 // City coins. Coin index m is a coin's MoneyIndex from scene data.
 inline constexpr std::string_view AllCoinCount = "AllCoinCount";  // int: coins collected over all runs

@@ -105,6 +105,12 @@ void InputSystem::Update() {
     car->Move(motorInput, steerInput, handBrake);
 }
 
+bool InputSystem::Working() const {
+    const platform::Input* input = engine().subsystem<platform::Input>();
+    if (input && !input->captured() && KeyboardDriving(*input)) return true;
+    return controllType == InputType::Mobile && (motorInput != 0.0f || steerInput != 0.0f || handBrake);
+}
+
 void InputSystem::ReadCameraKey(const platform::Input& input) {
     const bool nextCamera = input.GetKeyDown("c") || input.GetKeyDown("gamepad y");
     if (platform::vehicle::CameraManager* cameras = camManager.get(); cameras && nextCamera) cameras->NextCamera();

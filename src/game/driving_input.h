@@ -71,6 +71,9 @@ public:
 
     // The car took the player's controls this frame.
     bool drives() const { return _drives; }
+    // A driving key, stick, trigger or on-screen control is worked now, whether or not the car
+    // takes it (a hint waiting for the player to start goes on this).
+    bool Working() const;
 
     void Start() override;
     void Update() override;

@@ -1,5 +1,6 @@
 #include "game/level_popups.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -41,6 +42,19 @@ std::string FormatClock(float seconds) {
     const int whole = static_cast<int>(std::max(seconds, 0.0f));
     const int s = whole % 60;
     return std::to_string(whole / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
+}
+
+std::string StarsLost(int touches, float elapsed, float timeLimit) {
+    const bool late = ParkingLogic::Late(timeLimit - elapsed, timeLimit);
+    if (touches <= 0 && !late) return "A clean park in good time";
+    std::string lines;
+    if (touches > 0)
+        lines += std::to_string(touches) + (touches == 1 ? " touch: -1 star" : " touches: -" + std::to_string(touches) + " stars");
+    if (late) {
+        if (!lines.empty()) lines += "\n";
+        lines += "Parked late (" + FormatClock(elapsed) + " of " + FormatClock(timeLimit) + "): -1 star";
+    }
+    return lines;
 }
 
 ParkingLogic* PlayedLevel(const platform::Scene& scene) {
@@ -137,6 +151,7 @@ void LevelReport::Reflect(platform::TypeBuilder<LevelReport>& type) {
         .Field("_touchesText", &LevelReport::_touchesText)
         .Field("_dollarsText", &LevelReport::_dollarsText)
         .Field("_reasonText", &LevelReport::_reasonText)
+        .Field("_starsLostText", &LevelReport::_starsLostText)
         .Field("_statsRows", &LevelReport::_statsRows)
         .Field("_wallet", &LevelReport::_wallet);
 }
@@ -159,6 +174,7 @@ void LevelReport::ShowWin(const ParkingLogic& level) {
         star->color = lit ? _litStar : _unlitStar;
     }
     SetText(_starsText, StarsInWords(stars) + " of 3");
+    SetText(_starsLostText, StarsLost(level.touches(), level.elapsed(), level.timeLimit));
     const int best = engine().prefs().GetInt(platform::vehicle::keys::Indexed(platform::vehicle::keys::Star, level.levelIndex), 0);
     SetText(_bestText, StarsInWords(best));
     SetText(_timeText, FormatClock(level.elapsed()));
@@ -190,9 +206,19 @@ void LevelReport::Pay(const ParkingLogic& level) {
     _dollarsPaid = wallet->PayLevelReward(level.stars(), level.firstWin());
 }
 
-void LeaveLevelPopup::Reflect(platform::TypeBuilder<LeaveLevelPopup>& type) { type.Base<PopUp>(); }
+void LeaveLevelPopup::Reflect(platform::TypeBuilder<LeaveLevelPopup>& type) {
+    type.Base<PopUp>()
+        .Field("_title", &LeaveLevelPopup::_title)
+        .Field("_message", &LeaveLevelPopup::_message)
+        .Field("_freeDrivingTitle", &LeaveLevelPopup::_freeDrivingTitle)
+        .Field("_freeDrivingMessage", &LeaveLevelPopup::_freeDrivingMessage);
+}
 
 void LeaveLevelPopup::Start() {
+    if (!PlayedLevel(gameObject().scene())) {
+        SetText(_title, _freeDrivingTitle);
+        SetText(_message, _freeDrivingMessage);
+    }
     GameUIEvents::OnLeaveButtonClicked.Subscribe(Listener::Bind<&PopUp::EnablePopUp>(this));
     GameUIEvents::OnCancelLeaveButtonClicked.Subscribe(Listener::Bind<&PopUp::DisablePopUp>(this));
     DisablePopUp();
@@ -233,6 +259,8 @@ void CarFlip::Flip() {
 
 void LevelHud::Reflect(platform::TypeBuilder<LevelHud>& type) {
     type.Field("_timeLeftText", &LevelHud::_timeLeftText)
+        .Field("_timeBar", &LevelHud::_timeBar)
+        .Field("_barColor", &LevelHud::_barColor)
         .Field("_touchesText", &LevelHud::_touchesText)
         .Field("_careerOnly", &LevelHud::_careerOnly)
         .Field("_warningColor", &LevelHud::_warningColor)
@@ -250,9 +278,14 @@ void LevelHud::Update() {
     const ParkingLogic* level = _level.get();
     if (!level || !level->isActiveAndEnabled()) return;
     const float left = level->timeLeft();
+    const bool late = left <= 10.0f;
     if (platform::Text* t = _timeLeftText.get()) {
         t->text = FormatClock(std::ceil(left)) + " left";
-        t->color = left <= 10.0f ? _warningColor : _normalColor;
+        t->color = late ? _warningColor : _normalColor;
+    }
+    if (platform::Image* bar = _timeBar.get()) {
+        bar->fill = level->timeLimit > 0.0f ? std::clamp(left / level->timeLimit, 0.0f, 1.0f) : 0.0f;
+        bar->color = late ? _warningColor : _barColor;
     }
     if (platform::Text* t = _touchesText.get()) {
         t->text = "Touches " + std::to_string(level->touches()) + " / " + std::to_string(level->maxTouches);

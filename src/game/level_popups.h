@@ -86,8 +86,9 @@ private:
 };
 
 // Fills a result window when it opens: this run's stars (lit ones filled, the others drawn as
-// outlines, and said in words), the best stars stored, the time, the touches, the dollars paid,
-// and for a loss the reason. A win is paid once, through the wallet.
+// outlines, and said in words) and what cost the ones missing, the best stars stored, the time,
+// the touches, the dollars paid, and for a loss the reason. A win is paid once, through the
+// wallet.
 class LevelReport : public platform::Component {
 public:
     static constexpr std::string_view TypeName = "Kelvaro::Game::LevelReport";
@@ -111,12 +112,15 @@ private:
     platform::Ref<platform::Text> _touchesText;
     platform::Ref<platform::Text> _dollarsText;
     platform::Ref<platform::Text> _reasonText;
+    platform::Ref<platform::Text> _starsLostText;  // why a win has fewer than three
     std::vector<platform::Ref<platform::GameObject>> _statsRows;  // hidden when the reason is a death zone
     platform::Ref<Menu::DollarWallet> _wallet;
     bool _paid = false;
     int _dollarsPaid = 0;
 };
 
+// The pause dialog: its scene data words it for a career level; in free driving, where no run
+// is lost, it takes the free-driving title and message.
 class LeaveLevelPopup : public PopUp {
 public:
     static constexpr std::string_view TypeName = "Kelvaro::Game::LeaveLevelPopup";
@@ -124,6 +128,12 @@ public:
 
     void Start() override;
     void OnDestroy() override;
+
+private:
+    platform::Ref<platform::Text> _title;
+    platform::Ref<platform::Text> _message;
+    std::string _freeDrivingTitle = "LEAVE FREE DRIVING?";
+    std::string _freeDrivingMessage = "Back to the garage. The coins you have found stay yours.";
 };
 
 class PauseButton : public platform::Component, public IShowPopUpButton {
@@ -157,8 +167,9 @@ private:
     platform::Ref<platform::GameObject> _car;
 };
 
-// Time left of the level's limit and touches out of the limit, for the HUD; the level-only
-// pieces hide in free driving.
+// Time left of the level's limit, in words and as a bar that drains, and touches out of the
+// limit, for the HUD; both turn to the warning colour near the end. The level-only pieces hide
+// in free driving.
 class LevelHud : public platform::Component {
 public:
     static constexpr std::string_view TypeName = "Kelvaro::Game::LevelHud";
@@ -169,10 +180,12 @@ public:
 
 private:
     platform::Ref<platform::Text> _timeLeftText;
+    platform::Ref<platform::Image> _timeBar;  // filled by the share of the time left
     platform::Ref<platform::Text> _touchesText;
     std::vector<platform::Ref<platform::GameObject>> _careerOnly;
     platform::Color _warningColor{1.0f, 0.35f, 0.3f, 1.0f};  // the last ten seconds, the last touch
     platform::Color _normalColor{1.0f};
+    platform::Color _barColor{0.32f, 0.72f, 0.53f, 1.0f};
     // The level being played, found once: searching the scene every frame costs with its size.
     platform::Ref<platform::vehicle::ParkingLogic> _level;
 };
@@ -193,5 +206,9 @@ void RegisterLevelPopupComponents(platform::ComponentRegistry& registry);
 
 // "1:05" for 65.4 seconds.
 std::string FormatClock(float seconds);
+
+// What cost a win its missing stars: "A clean park in good time" for three, else each cause,
+// "1 touch: -1 star" and "Parked late (0:48 of 1:00): -1 star", one a line.
+std::string StarsLost(int touches, float elapsed, float timeLimit);
 
 }  // namespace Kelvaro::Game

@@ -6,6 +6,7 @@
 
 #include "core/pref_keys.h"
 #include "game/driving_input.h"
+#include "game/level_popups.h"
 #include "platform/input/input.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/rect_transform.h"
@@ -93,9 +94,41 @@ void SteeringWheel::Update() {
         knob->anchoredPosition.x = _steering * _knobTravel;
 }
 
+void ControlsHint::Reflect(platform::TypeBuilder<ControlsHint>& type) {
+    type.Field("_input", &ControlsHint::_input)
+        .Field("_text", &ControlsHint::_text)
+        .Field("_steerText", &ControlsHint::_steerText)
+        .Field("_arrowsText", &ControlsHint::_arrowsText)
+        .Field("_keysText", &ControlsHint::_keysText)
+        .Operation("Dismiss", &ControlsHint::Dismiss);
+}
+
+void ControlsHint::Start() {
+    const platform::vehicle::ParkingLogic* level = PlayedLevel(gameObject().scene());
+    const bool first = level && level->levelIndex == 0 && engine().prefs().GetInt(PrefKeys::ControlsHintSeen, 0) != 1;
+    if (!first) {
+        gameObject().SetActive(false);
+        return;
+    }
+    const int type = engine().prefs().GetInt(PrefKeys::ControlType, kSteer);
+    if (platform::Text* text = _text.get()) text->text = type == kSteer ? _steerText : type == kArrows ? _arrowsText : _keysText;
+}
+
+void ControlsHint::Update() {
+    const platform::Input* input = engine().subsystem<platform::Input>();
+    const InputSystem* driving = _input.get();
+    if ((input && input->GetKeyDown("return")) || (driving && driving->Working())) Dismiss();
+}
+
+void ControlsHint::Dismiss() {
+    engine().prefs().SetInt(PrefKeys::ControlsHintSeen, 1);
+    gameObject().SetActive(false);
+}
+
 void RegisterTouchControlComponents(platform::ComponentRegistry& registry) {
     registry.Add<TouchControls>();
     registry.Add<SteeringWheel>();
+    registry.Add<ControlsHint>();
 }
 
 }  // namespace Kelvaro::Game

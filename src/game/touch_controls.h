@@ -5,10 +5,15 @@
 //     Any other type shows none until a finger touches the screen: then arrows and pedals
 //     appear, so that a touch screen is never left without controls.
 //   - SteeringWheel turns a drag across the wheel into steering, as far as the drag goes.
+//   - ControlsHint, once ever, on the first career level: how to drive with the stored control
+//     type, over a level that waits (its window holds the drive) until the player has read it:
+//     GOT IT, Enter, the back key, or simply starting to drive close it.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/runtime/engine.h"
+#include "platform/ui/ui.h"
 
 class InputSystem;
 
@@ -56,6 +61,25 @@ private:
     float _grabX = 0.0f;
     bool _held = false;
     float _steering = 0.0f;
+};
+
+class ControlsHint : public platform::Component {
+public:
+    static constexpr std::string_view TypeName = "Kelvaro::Game::ControlsHint";
+    static void Reflect(platform::TypeBuilder<ControlsHint>& type);
+
+    // Closes it for good.
+    void Dismiss();
+
+    void Start() override;
+    void Update() override;
+
+private:
+    platform::Ref<InputSystem> _input;
+    platform::Ref<platform::Text> _text;
+    std::string _steerText;   // the steering wheel and the pedals
+    std::string _arrowsText;  // the arrows and the pedals
+    std::string _keysText;    // the keyboard, with no controls on screen
 };
 
 void RegisterTouchControlComponents(platform::ComponentRegistry& registry);

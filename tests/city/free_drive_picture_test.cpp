@@ -39,7 +39,7 @@ bool Pink(glm::vec3 c) { return c.r > 170 && c.g < 120 && c.b > 60; }
 
 // The same run in-process: where the camera shows a world point, and the counter's rect.
 struct Expected {
-    std::vector<glm::vec2> coins;  // the first three coins ahead, window pixels from the top-left
+    std::vector<glm::vec2> coins;  // the first three coins ahead the HUD leaves in view, window pixels from the top-left
     glm::vec2 marker;
     platform::UiRect icon, counter;
 
@@ -51,11 +51,18 @@ struct Expected {
             const platform::Vec3 v = camera.WorldToViewportPoint(game.Object(path)->transform().position());
             return glm::vec2{v.x * 1280.0f, (1.0f - v.y) * 720.0f};
         };
-        for (const char* coin : {"Coin0", "Coin1", "Coin2"}) coins.push_back(onScreen("/FreeDrive/Coins/" + std::string(coin)));
         marker = onScreen("/FreeDrive/ArrowMarker");
+        platform::UiRect clock;  // the clock's plate, over the middle of the skyline
         for (const platform::UiElement& e : platform::LayoutUi(game.scene(), {1280, 720})) {
             if (e.object->Path() == "/FreeDrive/CoinHud/Panel/CoinIconAnim") icon = e.rect;
             if (e.object->Path() == "/FreeDrive/CoinHud/Panel/Count") counter = e.rect;
+            if (e.object->Path() == "/DrivingControls/TimerPlate") clock = e.rect;
+        }
+        for (const char* name : {"Coin0", "Coin1", "Coin2"}) {
+            const glm::vec2 coin = onScreen("/FreeDrive/Coins/" + std::string(name));
+            const bool covered = coin.x >= clock.x && coin.x <= clock.x + clock.width && coin.y >= clock.y &&
+                                 coin.y <= clock.y + clock.height;
+            if (!covered) coins.push_back(coin);
         }
     }
 };
@@ -74,6 +81,7 @@ TEST(PictureFreeDrive, CoinsTheMarkerAndTheCounterShowWhereTheCameraAndLayoutPut
     ASSERT_EQ(image->width, 1280);
     const Expected expected;
 
+    EXPECT_GE(expected.coins.size(), 2u);
     for (const glm::vec2 coin : expected.coins) EXPECT_TRUE(Near(*image, coin, 3, Gold)) << coin.x << "," << coin.y;
     EXPECT_TRUE(Near(*image, expected.marker, 12, Pink)) << expected.marker.x << "," << expected.marker.y;
 

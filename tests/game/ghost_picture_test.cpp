@@ -50,7 +50,8 @@ TEST(GhostPicture, TheGhostDrivesAheadSeeThroughAndCastsNothing) {
             ghosts.Save(ghost);
             ghosts.SetEnabled(shown);
         }
-        const auto run = test::RunGame({"--scene", "City", "--set-pref", "CurrentScene=text:Levels", "--prefs", store.string(),
+        const auto run = test::RunGame({"--scene", "City", "--set-pref", "CurrentScene=text:Levels", "--set-pref",
+                                        "ControlsHintSeen=int:1", "--prefs", store.string(),
                                         "--window", "640x360", "--fixed-dt", "0.0166667", "--seconds", "2.6", "--screenshot",
                                         "2.5:" + picture.string()});
         if (run.err.find("Cannot open the game window") != std::string::npos) GTEST_SKIP() << "no GL context here";

@@ -7,7 +7,8 @@
 
 namespace {
 
-const std::vector<std::string> kPrefs = {"CurrentScene=text:Levels", "LevelID=int:0", "ControlType=int:1"};
+const std::vector<std::string> kPrefs = {"CurrentScene=text:Levels", "LevelID=int:0", "ControlType=int:1",
+                                         "ControlsHintSeen=int:1"};
 
 TEST(PictureHud, OnScreenControlsShowWhereTheLayoutPutsThemAtEveryShape) {
     const std::string controls = "/DrivingControls/";

@@ -32,8 +32,13 @@ const std::string kFinished = "/Canvas/LevelFinished";
 
 struct City {
     explicit City(std::vector<std::string> prefs = {"CurrentScene=text:Levels", "LevelID=int:0"})
-        : game({.scene = "City", .setPrefs = std::move(prefs)}) {
+        : game({.scene = "City", .setPrefs = WithHintSeen(std::move(prefs))}) {
         game.RunFrames(1);
+    }
+    // The first level's controls hint would hold the car: these tests start with it read.
+    static std::vector<std::string> WithHintSeen(std::vector<std::string> prefs) {
+        prefs.push_back("ControlsHintSeen=int:1");
+        return prefs;
     }
     VehicleController& car() { return *VehicleController::FindFirst(game.scene()); }
     ParkingLogic& level() { return *Kelvaro::Game::PlayedLevel(game.scene()); }
@@ -167,6 +172,7 @@ TEST(LevelOutcome, AWinShowsItsStarsTimeAndTouchesAndPaysLessOnAReplay) {
         earned += Kelvaro::Menu::FormatDollars(c.paid);
         EXPECT_EQ(city.text(kFinished + "/Panel/Earned/Value").text, earned);
         EXPECT_EQ(city.text(kFinished + "/Panel/StarsText").text, "3 stars of 3");
+        EXPECT_EQ(city.text(kFinished + "/Panel/StarsLost").text, "A clean park in good time");
         EXPECT_EQ(city.text(kFinished + "/Panel/Best/Value").text, c.best);
         EXPECT_EQ(city.text(kFinished + "/Panel/Touches/Value").text, "0 / 3");
         EXPECT_EQ(city.text(kFinished + "/Panel/Time/Value").text, Kelvaro::Game::FormatClock(city.level().elapsed()));
@@ -175,6 +181,33 @@ TEST(LevelOutcome, AWinShowsItsStarsTimeAndTouchesAndPaysLessOnAReplay) {
         city.game.RunSeconds(1.0);
         EXPECT_EQ(city.game.prefs().GetInt("Dollars"), 100 + c.paid) << "paid once";
     }
+}
+
+// What the finish window says cost a win its stars.
+TEST(LevelOutcome, TheFinishWindowSaysWhatCostTheMissingStars) {
+    struct Case {
+        int touches;
+        float elapsed;  // of a 60-second limit
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 40.0f, "A clean park in good time"},  // a third left is still in time
+        {1, 10.0f, "1 touch: -1 star"},
+        {0, 41.0f, "Parked late (0:41 of 1:00): -1 star"},
+        {2, 50.0f, "2 touches: -2 stars\nParked late (0:50 of 1:00): -1 star"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Kelvaro::Game::StarsLost(c.touches, c.elapsed, 60.0f), c.text);
+}
+
+// RETRY on the finish window plays the same level again, for more stars.
+TEST(LevelOutcome, RetryOnTheFinishWindowPlaysTheSameLevelAgain) {
+    City city;
+    ParkLevelOne(city);
+    city.press(kFinished + "/Panel/RetryButton");
+    ASSERT_TRUE(city.game.RunUntil([&] { return city.game.engine().time().time() > 1.0 && !city.shown(kFinished); }, 5.0));
+    EXPECT_EQ(city.game.prefs().GetInt("LevelID", -1), 0);
+    EXPECT_TRUE(city.game.Object("/Career/Level1")->activeSelf());
+    EXPECT_EQ(city.level().result(), LevelResult::Playing);
 }
 
 TEST(LeaveDialog, ThePauseButtonShowsItOnceCancelHidesItAndLeaveGoesToTheGarage) {

@@ -31,7 +31,7 @@ void ParkingLogic::Reflect(TypeBuilder<ParkingLogic>& type) {
 }
 
 int ParkingLogic::Rating(int touches, float timeLeft, float limit) {
-    const int late = timeLeft < limit / 3.0f ? 1 : 0;
+    const int late = Late(timeLeft, limit) ? 1 : 0;
     return std::max(3 - touches - late, 0);
 }
 

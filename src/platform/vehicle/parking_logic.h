@@ -71,6 +71,8 @@ public:
     // Stars for a win: 3 with no touch and at least a third of the time left; each touch takes
     // one, and so does finishing in the last third of the time. 0 is the lowest rating.
     static int Rating(int touches, float timeLeft, float timeLimit);
+    // Finished in the last third of the time: the star that costs.
+    static bool Late(float timeLeft, float timeLimit) { return timeLeft < timeLimit / 3.0f; }
 
     LevelResult result() const { return _result; }
     int touches() const { return _touches; }

@@ -101,9 +101,8 @@ TEST(Recording, AReplayRetracesTheGarageTheCareerAndFreeDrivingFrameByFrame) {
     ASSERT_NE(late, original.recording);
     test::WriteFile(dir / "late.rec", late);
     const GameRun drifted = Play(dir, "drifted", {"--headless", "--input", (dir / "late.rec").string()});
-    EXPECT_EQ(FirstDifference(original.hashes, drifted.hashes).substr(0, 10), "frame=350 ")
-        << "up is held from frame 338 in the recorded run and the car sets off once the city has faded in; "
-           "later in the other";
+    EXPECT_EQ(FirstDifference(original.hashes, drifted.hashes).substr(0, 10), "frame=340 ")
+        << "up, from frame 338 in the recorded run, closes the first level's controls hint; later in the other";
 }
 
 TEST(Recording, AWindowedRunReplaysHeadlessToTheSameStoreAndCarPose) {

@@ -184,7 +184,7 @@ TEST_F(Picture, PngSpritesDrawInTheirOwnColours) {
 // A career level from start to the finish window, through every view of the car; the picture
 // places come from the 1920x1080 layout at 2/3 and from the views' cameras.
 TEST_F(Picture, ACareerLevelShowsItsHudEachCameraViewAndTheFinishWindowWithStars) {
-    const auto shots = Shoot({"--scene", "City", "--set-pref", "CurrentScene=text:Levels"}, {1.5, 2.1, 2.7, 3.3, 9.0},
+    const auto shots = Shoot({"--scene", "City", "--set-pref", "CurrentScene=text:Levels", "--set-pref", "ControlsHintSeen=int:1"}, {1.5, 2.1, 2.7, 3.3, 9.0},
                              "0.5 key down up\n"
                              "1.0 key down c\n1.05 key up c\n1.6 key down c\n1.65 key up c\n"
                              "2.2 key down c\n2.25 key up c\n2.8 key down c\n2.85 key up c\n"
@@ -202,6 +202,8 @@ TEST_F(Picture, ACareerLevelShowsItsHudEachCameraViewAndTheFinishWindowWithStars
     EXPECT_GT(CountNear(chase, 500, 105, 780, 150, {255, 255, 255}), 1500) << "the clock";
     EXPECT_GT(CountNear(chase, 420, 170, 590, 200, {255, 255, 255}), 400) << "time left";
     EXPECT_GT(CountNear(chase, 660, 170, 890, 200, {255, 255, 255}), 600) << "touches";
+    EXPECT_GT(CountNear(chase, 390, 206, 820, 214, {0x52, 0xb7, 0x88}), 2500) << "the time left as a bar";
+    EXPECT_GT(CountNear(chase, 470, 102, 510, 152, {0x1b, 0x26, 0x3b}), 1000) << "the plate behind the clock";
     EXPECT_GT(CountNear(chase, 60, 140, 95, 170, {255, 255, 255}), 150) << "the pause button's bars";
     EXPECT_GT(CountNear(chase, 40, 560, 60, 590, {0xe9, 0xed, 0xf5}), 150) << "the steering wheel";
     EXPECT_GT(CountNear(chase, 1115, 480, 1235, 540, {0x2a, 0x9d, 0x8f}), 3000) << "the gas pedal";
@@ -216,14 +218,16 @@ TEST_F(Picture, ACareerLevelShowsItsHudEachCameraViewAndTheFinishWindowWithStars
     EXPECT_GT(car(chase, 540, 320, 740, 500), 12000);
 
     // The finish window: three filled stars, their count in words, the dollars in green.
-    EXPECT_GT(CountNear(finished, 490, 180, 790, 265, {0xff, 0xd1, 0x66}), 6000) << "three lit stars";
-    EXPECT_GT(CountNear(finished, 550, 272, 730, 300, {0xff, 0xd1, 0x66}), 500) << "3 stars of 3";
-    EXPECT_GT(CountNear(finished, 730, 475, 890, 510, {0x8c, 0xe9, 0x9a}), 500) << "what the win paid";
+    EXPECT_GT(CountNear(finished, 490, 140, 790, 225, {0xff, 0xd1, 0x66}), 6000) << "three lit stars";
+    EXPECT_GT(CountNear(finished, 550, 232, 730, 260, {0xff, 0xd1, 0x66}), 500) << "3 stars of 3";
+    EXPECT_GT(CountNear(finished, 730, 508, 890, 545, {0x8c, 0xe9, 0x9a}), 500) << "what the win paid";
+    EXPECT_GT(CountNear(finished, 480, 288, 800, 315, {0xe9, 0xed, 0xf5}), 500) << "what cost stars, in words";
+    EXPECT_GT(CountNear(finished, 545, 585, 735, 650, {0xf4, 0xa2, 0x61}), 5000) << "RETRY for more stars";
 }
 
 // The leave dialog, then the level lost on time: the time row framed and captioned in red.
 TEST_F(Picture, TheLeaveDialogAndTheFailureWindowSayWhatTheyAreAbout) {
-    const auto shots = Shoot({"--scene", "City", "--set-pref", "CurrentScene=text:Levels"}, {1.0, 63.0},
+    const auto shots = Shoot({"--scene", "City", "--set-pref", "CurrentScene=text:Levels", "--set-pref", "ControlsHintSeen=int:1"}, {1.0, 63.0},
                              "0.5 click /DrivingControls/PauseButton\n"
                              "1.2 click /Canvas/LeaveDialog/Panel/CancelButton\n"
                              "1.3 timescale 30\n3.4 timescale 1\n", 3.6);
