@@ -113,7 +113,10 @@ TEST(QualityPicture, LowerPresetsDrawTheViewSmallerAndTheUiAsSharp) {
                                           "--prefs", (dir / (name + ".db")).string(), "--set-pref",
                                           "Quality=int:" + std::to_string(quality), "--memory", "--screenshot",
                                           "2.5:" + (dir / (name + ".png")).string()};
-            if (*place.mode) args.insert(args.end(), {"--set-pref", std::string("CurrentScene=text:") + place.mode});
+            // The first level's controls hint, read once, would cover the view.
+            if (*place.mode)
+                args.insert(args.end(), {"--set-pref", std::string("CurrentScene=text:") + place.mode, "--set-pref",
+                                         "ControlsHintSeen=int:1"});
             const test::ProcessResult result = test::RunGame(args);
             if (result.err.find("Cannot open the game window") != std::string::npos) GTEST_SKIP() << "no GL context";
             ASSERT_EQ(result.status, 0) << result.err;
