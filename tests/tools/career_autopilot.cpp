@@ -3,11 +3,12 @@
 //   kelvaro-parking --headless --frames 1 --prefs FILE --dump-prefs
 // shows what the career stored.
 //
-//   career_autopilot --assets DIR --prefs FILE [--from LEVEL] [--trace on]
+//   career_autopilot --assets DIR --prefs FILE [--from LEVEL] [--car INDEX] [--trace on]
 //
-// --from starts at that level number (1 to 10) instead of the first; --trace on writes the
-// engine's trace to standard error (the crash test reads "ghost-saved LEVEL" from it). The car is the first one,
-// the hatchback the levels' limits were measured with. No ads are served (an empty scripted ad
+// --from starts at that level number (1 to 10) instead of the first. --car drives that car of
+// the catalogue (0 to 5); the default is the hatchback, the car the levels' limits are measured
+// with. --trace on writes the engine's trace to standard error (the crash test reads
+// "ghost-saved LEVEL" from it). No ads are served (an empty scripted ad
 // network), as in the scene tests: an interstitial takes the input until a player closes it.
 #include <cstdlib>
 #include <filesystem>
@@ -42,26 +43,28 @@ int main(int argc, char** argv) {
     options.headless = true;
     options.scene = "City";
     int from = 1;
+    int car = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--assets") options.assets = argv[i + 1];
         else if (flag == "--prefs") options.prefsFile = argv[i + 1];
         else if (flag == "--from") from = std::atoi(argv[i + 1]);
+        else if (flag == "--car") car = std::atoi(argv[i + 1]);
         else if (flag == "--trace") options.trace = std::string(argv[i + 1]) == "on";
         else {
-            std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--from LEVEL] [--trace on]\n";
+            std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--from LEVEL] [--car INDEX] [--trace on]\n";
             return 2;
         }
     }
-    if (options.assets.empty() || options.prefsFile.empty() || argc % 2 == 0 || from < 1 || from > 10) {
-        std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--from LEVEL] [--trace on]\n";
+    if (options.assets.empty() || options.prefsFile.empty() || argc % 2 == 0 || from < 1 || from > 10 || car < 0) {
+        std::cerr << "usage: career_autopilot --assets DIR --prefs FILE [--from LEVEL] [--car INDEX] [--trace on]\n";
         return 2;
     }
     // An empty script: the scripted network that serves nothing.
     const std::filesystem::path noAds = std::filesystem::temp_directory_path() / "career_autopilot_no_ads.txt";
     std::ofstream(noAds).flush();
     options.adNetwork = "scripted:" + noAds.string();
-    options.setPrefs = {"CurrentScene=text:Levels", "LevelID=int:" + std::to_string(from - 1), "CarIndex=int:0"};
+    options.setPrefs = {"CurrentScene=text:Levels", "LevelID=int:" + std::to_string(from - 1), "CarIndex=int:" + std::to_string(car)};
     platform::ComponentRegistry registry;
     Kelvaro::RegisterAllComponents(registry);
     std::ostringstream quiet;

@@ -12,7 +12,8 @@
 //   - 35 degrees of full lock: an 11 m turning circle kerb to kerb at walking pace; the lock
 //     shrinks to 37.5% of that at top speed so the car stays drivable;
 //   - the handbrake stops it from 30 km/h in about 4.3 m, opposite throttle from 20 km/h in about
-//     2.1 m; with no throttle it rolls to a stop (from 8 km/h in about 4 m) and holds on slopes.
+//     2.1 m; let go at 30 km/h it rolls to a stop in about 17 m (from 8 km/h in about 2 m) and
+//     holds on slopes.
 #include <array>
 #include <cstdint>
 
@@ -59,7 +60,13 @@ struct VehicleDesc {
     float enginePower = 1.0f;          // scales the drive; 0 means no drive at all
     float brakeForce = 2000.0f;        // newtons per wheel at full opposite throttle
     float handbrakeForce = 4000.0f;    // newtons per rear wheel
-    float rollingResistance = 150.0f;  // newtons per wheel with no throttle: the car settles and holds
+    // With no throttle the car slows as a real one in gear does, whatever its mass: the tyres'
+    // rolling resistance (m/s², enough to hold it on a gentle slope) and the engine's braking, a
+    // deceleration growing with speed (per second: m/s² for each m/s). Released at 30 km/h it
+    // stops in about 17 m (22 m from letting go of a key, whose axis eases out), from walking pace
+    // in a metre or two.
+    float rollingResistance = 0.6f;
+    float engineBraking = 0.3f;
     float topSpeedKmh = 50.0f;
     float reverseTopSpeedKmh = 20.0f;
     float reverseBelowKmh = 3.0f;       // opposite throttle brakes above this speed, drives below it

@@ -29,6 +29,8 @@ void VehicleController::Reflect(TypeBuilder<VehicleController>& type) {
         .Field("steerAtTopSpeed", &VehicleController::steerAtTopSpeed)
         .Field("brakeForce", &VehicleController::brakeForce)
         .Field("handbrakeForce", &VehicleController::handbrakeForce)
+        .Field("rollingResistance", &VehicleController::rollingResistance)
+        .Field("engineBraking", &VehicleController::engineBraking)
         .Field("wheelRadius", &VehicleController::wheelRadius)
         .Field("reverseAfterSeconds", &VehicleController::reverseAfterSeconds)
         .Field("standingKmh", &VehicleController::standingKmh);
@@ -128,6 +130,8 @@ physics::VehicleDesc VehicleController::Describe(physics::BodyId chassis) {
     desc.enginePower = enginePower;
     desc.brakeForce = brakeForce;
     desc.handbrakeForce = handbrakeForce;
+    desc.rollingResistance = rollingResistance;
+    desc.engineBraking = engineBraking;
     desc.topSpeedKmh = topSpeedKmh;
     desc.reverseTopSpeedKmh = reverseTopSpeedKmh;
     desc.maxSteeringAngle = glm::radians(maxSteerAngle);

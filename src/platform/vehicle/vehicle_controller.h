@@ -52,6 +52,9 @@ public:
     float steerAtTopSpeed = 0.375f;  // the share of full lock left at top speed
     float brakeForce = 2000.0f;  // newtons per wheel at full opposite throttle
     float handbrakeForce = 4000.0f;  // newtons per rear wheel
+    // Throttle let go: m/s² of rolling resistance, and engine braking in m/s² per m/s of speed.
+    float rollingResistance = 0.6f;
+    float engineBraking = 0.3f;
     float wheelRadius = 0.3f;
     // The brake pedal held with no throttle, standing for this long, turns into reverse.
     float reverseAfterSeconds = 0.5f;

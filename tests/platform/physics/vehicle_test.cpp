@@ -78,6 +78,46 @@ TEST(Vehicle, HandbrakeStopsFromThirtyWithinAFewMetres) {
     EXPECT_NEAR(Heading(scene.world, scene.chassis), 0.0f, 0.05f);
 }
 
+// Released at 30 km/h the car comes to rest in a parking bay's overshoot, not a street away, and
+// the opposite throttle stops it far sooner; a car twice as heavy coasts as far.
+TEST(Vehicle, LetGoAtThirtyItRollsToRestWithinTwentyFiveMetresAndBrakingStopsItSooner) {
+    struct Case {
+        float mass;
+        float throttle;
+        float fromMetres;
+        float toMetres;
+    };
+    for (const Case c : {Case{1000.0f, 0.0f, 15.0f, 25.0f}, Case{2000.0f, 0.0f, 15.0f, 25.0f},
+                         Case{1000.0f, -1.0f, 2.0f, 7.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.mass << " kg, throttle " << c.throttle);
+        PhysicsWorld world;
+        world.CreateBody(test_scene::GroundDesc());
+        BodyDesc chassis = SmallCarChassis({0.0f, 0.6f, 0.0f});
+        chassis.mass = c.mass;
+        VehicleDesc desc = test_scene::CarOn(world.CreateBody(chassis));
+        desc.engineForce *= c.mass / 1000.0f;
+        desc.wheel.maxSuspensionForce *= c.mass / 1000.0f;
+        const VehicleId car = world.CreateVehicle(desc);
+        world.SetInput(car, 1.0f, 0.0f, false);
+        for (int steps = 0; world.SpeedKmh(car) < 30.0f; ++steps) {
+            ASSERT_LT(steps, 500);
+            world.Advance(world.FixedStep());
+        }
+        const glm::vec3 start = world.Position(desc.chassis);
+        world.SetInput(car, c.throttle, 0.0f, false);
+        for (int steps = 0; world.SpeedKmh(car) > 0.1f; ++steps) {
+            ASSERT_LT(steps, 1000);
+            world.Advance(world.FixedStep());
+        }
+        const float metres = glm::length(world.Position(desc.chassis) - start);
+        EXPECT_GE(metres, c.fromMetres);
+        EXPECT_LE(metres, c.toMetres);
+        world.SetInput(car, 0.0f, 0.0f, false);
+        test_scene::RunFor(world, 2.0f);
+        EXPECT_LT(std::abs(world.SpeedKmh(car)), 0.1f) << "it stays at rest";
+    }
+}
+
 TEST(Vehicle, SteeringRightTurnsTowardPlusXAndLeftTowardMinusX) {
     for (float steering : {1.0f, -1.0f}) {
         SCOPED_TRACE(steering);

@@ -77,7 +77,10 @@ void Car::BeforeStep() {
 
     // Opposite throttle brakes while the car still rolls the other way, then drives that way.
     float drive = 0;
-    float brake = _desc.rollingResistance;
+    // Coasting: rolling resistance and engine braking, shared by the four wheels.
+    const float mass = _vehicle->getRigidBody()->getInvMass() > 0 ? 1.0f / _vehicle->getRigidBody()->getInvMass() : 0.0f;
+    float brake = mass * (_desc.rollingResistance + _desc.engineBraking * pace / kMetresPerSecondToKmh) /
+                  static_cast<float>(kWheelCount);
     if (_throttle != 0) {
         const bool against =
             (_throttle > 0 && speed < -_desc.reverseBelowKmh) || (_throttle < 0 && speed > _desc.reverseBelowKmh);
