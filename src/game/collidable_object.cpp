@@ -35,6 +35,14 @@ void CollidableObject::OnCollisionEnter(const platform::Collision& collision) {
     if (!collision.gameObject->CompareTag(CollideTag)) return;
     _wasCollision = true;
     PlayEffects();
+    if (collision.rigidbody && gameObject().GetComponent<platform::Rigidbody>())
+        StartRoutine(LetThrough(platform::Ref<platform::Rigidbody>(collision.rigidbody)));
+}
+
+platform::TimedRoutine CollidableObject::LetThrough(platform::Ref<platform::Rigidbody> car) {
+    co_await platform::WaitForSeconds{KnockedSeconds};
+    platform::Rigidbody* own = gameObject().GetComponent<platform::Rigidbody>();
+    if (own && car) own->IgnoreCollisionsWith(*car);
 }
 
 void CollidableObject::PlayEffects() {

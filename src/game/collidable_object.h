@@ -12,12 +12,15 @@
 // sphere destroys the obstacle. Each hit bursts the particles; a hit while no impact sound plays
 // plays the next clip of `_sounds`, and the list is not restarted once used up.
 // The sphere is a trigger: it never blocks, never carries a wheel and never counts as a touch.
+// A light obstacle with a Rigidbody of its own is knocked aside by the hit and, KnockedSeconds
+// later, lets that car pass through it, so a cone shoved ahead of a bumper never holds the car.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/audio/audio_source.h"
 #include "platform/physics/components/collider.h"
+#include "platform/physics/components/rigidbody.h"
 #include "platform/render/effects.h"
 #include "platform/runtime/registry.h"
 
@@ -30,6 +33,7 @@ public:
 
     static constexpr std::string_view CollideTag = "Player";
     static constexpr float SphereRadius = 100.0f;
+    static constexpr double KnockedSeconds = 0.4;
 
     void Start() override;
     void OnCollisionEnter(const platform::Collision& collision) override;
@@ -40,6 +44,7 @@ private:
     void SetSphereCollider();
     void PlayEffects();
     platform::TimedRoutine PlaySound();
+    platform::TimedRoutine LetThrough(platform::Ref<platform::Rigidbody> car);
     // The clip at _soundIndex, moving the index on; empty once every clip has been played.
     std::string GetNextClip();
     // The clip's length in seconds; 0 without a sound device.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/audio/audio_source.h"
 #include "platform/input/input.h"
+#include "platform/render/effects.h"
+#include "platform/vehicle/parking_logic.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "support/test_support.h"
 
@@ -60,6 +63,57 @@ TEST(Handling, EveryCarLetGoAtThirtyStopsWithinTwentyFiveMetresAndBrakedMuchSoon
                 EXPECT_LT(metres, coasting / 3.0f);
             }
         }
+    }
+}
+
+// Level 1 with car `car` at its start and one more prop of the levels' own, `metres` ahead of the
+// car's centre (behind it when negative), across its way.
+struct Knock {
+    Knock(int car, const char* prop, float metres)
+        : game({.scene = "City",
+                .setPrefs = {"CurrentScene=text:Levels", "LevelID=int:0", "CarIndex=int:" + std::to_string(car)}}) {
+        game.RunSeconds(1.0);
+        std::vector<std::string> errors;
+        const platform::TemplateRef source = game.engine().templates().Get(std::string("Prefabs/Props/") + prop, errors);
+        const platform::Transform& body = this->car().transform();
+        if (source)
+            obstacle = &game.engine().Instantiate(*source, body.position() + body.forward() * metres, body.rotation(),
+                                                  &level().transform());
+        game.RunFrames(1);
+    }
+    VehicleController& car() { return *VehicleController::FindFirst(game.scene()); }
+    platform::vehicle::ParkingLogic& level() { return *game.Get<platform::vehicle::ParkingLogic>("/Career/Level1"); }
+    test::HeadlessGame game;
+    platform::GameObject* obstacle = nullptr;
+};
+
+// A knocked cone or barrier is shoved aside and then lets the car by, whichever way the car drives
+// into it and however heavy the car: two seconds after the touch the car is metres on, the touch
+// counted once, with its sound and sparks.
+TEST(Handling, ACarDrivenIntoAConeOrABarrierPushesItAsideAndGoesOn) {
+    struct Case {
+        int car;
+        const char* prop;
+        const char* key;
+        float metres;
+    };
+    for (const Case c : {Case{0, "Cone", "up", 4.5f}, Case{0, "Barrier", "up", 4.5f}, Case{0, "Cone", "down", -4.5f},
+                         Case{0, "Barrier", "down", -4.5f}, Case{4, "Cone", "up", 5.0f},
+                         Case{4, "Barrier", "down", -5.0f}}) {
+        SCOPED_TRACE(testing::Message() << "car " << c.car << ", " << c.prop << ", " << c.key);
+        Knock knock(c.car, c.prop, c.metres);
+        ASSERT_TRUE(knock.game.booted()) << knock.game.err();
+        ASSERT_NE(knock.obstacle, nullptr);
+        const Vec3 placed = knock.obstacle->transform().position();
+        knock.game.engine().subsystem<platform::Input>()->SetKey(c.key, true);
+        ASSERT_TRUE(knock.game.RunUntil([&] { return knock.level().touches() > 0; }, 6.0)) << "it got there";
+        const Vec3 atTouch = knock.car().transform().position();
+        EXPECT_TRUE(knock.obstacle->GetComponent<platform::AudioSource>()->isPlaying());
+        EXPECT_GT(knock.obstacle->GetComponent<platform::ParticleSystem>()->particleCount(), 0u);
+        knock.game.RunSeconds(2.0);
+        EXPECT_GT(glm::length(knock.obstacle->transform().position() - placed), 0.3f) << "it was shoved";
+        EXPECT_GT(glm::length(knock.car().transform().position() - atTouch), 2.5f) << "the car got away";
+        EXPECT_EQ(knock.level().touches(), 1);
     }
 }
 

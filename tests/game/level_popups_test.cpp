@@ -105,29 +105,26 @@ TEST(LevelOutcome, StandingStillLosesOnTimeAndTheWindowSaysSo) {
 // Drives into the level's first obstacle again and again, backing off between runs.
 TEST(LevelOutcome, RammingAnObstacleLosesOnTouchesAndTheWindowShowsTheStoredTime) {
     City city({"CurrentScene=text:Levels", "LevelID=int:0", "Minutes0=float:0", "Seconds0=float:42.9"});
-    // The obstacle nearest the car, so that nothing else stands in the way.
+    // A knocked prop is shoved aside and lets the car by: each run rams the next one, nearest the
+    // spawn point first, so that nothing else stands in the way.
     auto obstacles = city.game.scene().FindGameObjectsWithTag("Obstacle");
-    ASSERT_FALSE(obstacles.empty());
+    ASSERT_GE(obstacles.size(), 3u);
     const platform::Vec3 from = city.car().transform().position();
     std::sort(obstacles.begin(), obstacles.end(), [&](const auto* a, const auto* b) {
         return glm::length(a->transform().position() - from) < glm::length(b->transform().position() - from);
     });
-    const platform::Vec3 target = obstacles.front()->transform().position();
-    platform::Vec3 side = target - from;
-    side.y = 0.0f;
-    const platform::Vec3 start = target - glm::normalize(side) * 5.0f;
-    const auto setDown = [&] {
+    for (std::size_t run = 0; run < obstacles.size() && city.level().result() == LevelResult::Playing; ++run) {
+        // Set the car down a few metres short of the obstacle, facing it, and drive into it.
+        const platform::Vec3 target = obstacles[run]->transform().position();
+        platform::Vec3 side = target - from;
+        side.y = 0.0f;
+        const platform::Vec3 start = target - glm::normalize(side) * 5.0f;
         city.car().transform().SetPositionAndRotation({start.x, target.y + 0.3f, start.z},
                                                        platform::LookRotation(glm::normalize(side)));
-    };
-    for (int run = 0; run < 6 && city.level().result() == LevelResult::Playing; ++run) {
-        // Set the car down a few metres short of the obstacle, facing it, and drive into it.
-        setDown();
         city.input().ForceAxis("Vertical", 1.0f);
         city.game.RunSeconds(2.0);
         city.input().ForceAxis("Vertical", std::nullopt);
-        setDown();  // clear of it, past the touch cooldown
-        city.game.RunSeconds(1.2);
+        city.game.RunSeconds(1.2);  // past the touch cooldown
     }
     EXPECT_EQ(city.level().result(), LevelResult::TooManyTouches);
     EXPECT_TRUE(city.shown(kFailed));

@@ -193,6 +193,20 @@ void PhysicsWorld::SetLinearVelocity(BodyId id, glm::vec3 velocity) {
     body.activate();
 }
 
+void PhysicsWorld::IgnoreCollisions(BodyId a, BodyId b) {
+    btRigidBody& first = _impl->Body(a).Body();
+    btRigidBody& second = _impl->Body(b).Body();
+    first.setIgnoreCollisionCheck(&second, true);
+    second.setIgnoreCollisionCheck(&first, true);
+    // The pair's contact points would otherwise stay in its manifold and keep pushing.
+    btDiscreteDynamicsWorld& world = _impl->bullet.World();
+    if (first.getBroadphaseHandle() && second.getBroadphaseHandle())
+        world.getBroadphase()->getOverlappingPairCache()->removeOverlappingPair(
+            first.getBroadphaseHandle(), second.getBroadphaseHandle(), world.getDispatcher());
+    first.activate();
+    second.activate();
+}
+
 void PhysicsWorld::SetAngularVelocity(BodyId id, glm::vec3 velocity) {
     btRigidBody& body = _impl->Body(id).Body();
     body.setAngularVelocity(ToBt(velocity));

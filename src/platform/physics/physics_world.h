@@ -53,6 +53,8 @@ public:
     void SetPosition(BodyId id, glm::vec3 position);
     void SetRotation(BodyId id, glm::quat rotation);
     void SetLinearVelocity(BodyId id, glm::vec3 velocity);
+    // From the next step on the two bodies pass through each other; a contact between them ends.
+    void IgnoreCollisions(BodyId a, BodyId b);
     void SetAngularVelocity(BodyId id, glm::vec3 velocity);
     // Sets the pose and clears every velocity, the kinematic one too.
     void Teleport(BodyId id, glm::vec3 position, glm::quat rotation);

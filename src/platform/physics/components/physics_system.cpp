@@ -87,6 +87,12 @@ void PhysicsSystem::AddForce(Rigidbody& rigidbody, const Vec3& force) {
     else it->force += force;
 }
 
+void PhysicsSystem::IgnoreCollisions(const Rigidbody& a, const Rigidbody& b) {
+    const physics::BodyId first = BodyOf(a);
+    const physics::BodyId second = BodyOf(b);
+    if (first && second && first != second) _world.IgnoreCollisions(first, second);
+}
+
 void PhysicsSystem::MarkDirty(Collider& collider) { PushOnce(_dirtyColliders, &collider); }
 
 void PhysicsSystem::MarkDirty(Rigidbody& rigidbody) { PushOnce(_dirtyRigidbodies, &rigidbody); }

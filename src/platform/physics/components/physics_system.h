@@ -48,6 +48,8 @@ public:
     void Add(Rigidbody& rigidbody);
     void Remove(Rigidbody& rigidbody);
     void AddForce(Rigidbody& rigidbody, const Vec3& force);
+    // The two bodies pass through each other from now on (while neither is rebuilt).
+    void IgnoreCollisions(const Rigidbody& a, const Rigidbody& b);
 
 private:
     friend class Rigidbody;

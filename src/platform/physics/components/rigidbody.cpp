@@ -45,6 +45,10 @@ void Rigidbody::AddForce(const Vec3& force) {
     if (_system) _system->AddForce(*this, force);
 }
 
+void Rigidbody::IgnoreCollisionsWith(const Rigidbody& other) {
+    if (_system) _system->IgnoreCollisions(*this, other);
+}
+
 void Rigidbody::OnEnable() {
     _system = engine().subsystem<PhysicsSystem>();
     if (_system) _system->Add(*this);

@@ -36,6 +36,8 @@ public:
     bool IsSleeping() const;
     // Newtons through the centre of mass, for the next physics step.
     void AddForce(const Vec3& force);
+    // This body and `other` pass through each other from now on (a knocked prop and the car).
+    void IgnoreCollisionsWith(const Rigidbody& other);
 
     void OnEnable() override;
     void OnDisable() override;

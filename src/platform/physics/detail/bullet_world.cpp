@@ -17,13 +17,16 @@ bool LayerPairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroad
 }
 
 LayerRayCallback::LayerRayCallback(const btVector3& from, const btVector3& to, LayerMask mask,
-                                   const btCollisionObject* ignore)
-    : ClosestRayResultCallback(from, to), _mask(mask), _ignore(ignore) {
+                                   const btCollisionObject* ignore, bool fixedOnly)
+    : ClosestRayResultCallback(from, to), _mask(mask), _ignore(ignore), _fixedOnly(fixedOnly) {
     m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
 }
 
 bool LayerRayCallback::needsCollision(btBroadphaseProxy* proxy) const {
-    return proxy->m_clientObject != _ignore && (GroupOf(*proxy) & _mask) != 0;
+    if (proxy->m_clientObject == _ignore || (GroupOf(*proxy) & _mask) == 0) return false;
+    if (!_fixedOnly) return true;
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return object->isStaticOrKinematicObject();
 }
 
 namespace {

@@ -25,12 +25,16 @@ public:
 // are one-sided: the target's own mask does not matter.
 class LayerRayCallback final : public btCollisionWorld::ClosestRayResultCallback {
 public:
-    LayerRayCallback(const btVector3& from, const btVector3& to, LayerMask mask, const btCollisionObject* ignore);
+    // `fixedOnly` looks through bodies that the physics moves (loose props), seeing only static
+    // and kinematic ones.
+    LayerRayCallback(const btVector3& from, const btVector3& to, LayerMask mask, const btCollisionObject* ignore,
+                     bool fixedOnly = false);
     bool needsCollision(btBroadphaseProxy* proxy) const override;
 
 private:
     LayerMask _mask;
     const btCollisionObject* _ignore;
+    bool _fixedOnly;
 };
 
 // A sphere trigger and a box (or a body of boxes) it overlaps, found without a contact manifold.

@@ -21,7 +21,8 @@ WheelRaycaster::WheelRaycaster(const btCollisionWorld& world, const btRigidBody&
     : _world(&world), _chassis(&chassis) {}
 
 void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
-    LayerRayCallback ray(from, to, MaskOf(*_chassis->getBroadphaseHandle()) & layer::Solid, _chassis);
+    // A loose prop is shoved by the body, never climbed by a wheel.
+    LayerRayCallback ray(from, to, MaskOf(*_chassis->getBroadphaseHandle()) & layer::Solid, _chassis, true);
     _world->rayTest(from, to, ray);
     if (!ray.hasHit()) return nullptr;
     result.m_hitPointInWorld = ray.m_hitPointWorld;

@@ -10,8 +10,9 @@
 
 namespace platform::physics::detail {
 
-// Wheel rays find what the chassis mask names, but never triggers or the chassis itself, so a
-// trigger lying on the road cannot swallow the wheels.
+// Wheel rays find what the chassis mask names, but never triggers, bodies the physics moves or
+// the chassis itself, so a trigger lying on the road cannot swallow the wheels and a knocked cone
+// does not lift the car.
 class WheelRaycaster final : public btVehicleRaycaster {
 public:
     WheelRaycaster(const btCollisionWorld& world, const btRigidBody& chassis);
