@@ -69,7 +69,9 @@ void DeathZoneCollision::OnTriggerEnter(platform::Collider& other) {
     if (other.gameObject().CompareTag(_deathZoneTag)) GameplayEvents::SendDeathZoneEnter();
 }
 
-void DeathZoneResponse::Reflect(platform::TypeBuilder<DeathZoneResponse>&) {}
+void DeathZoneResponse::Reflect(platform::TypeBuilder<DeathZoneResponse>& type) {
+    type.Field("_noticeTemplate", &DeathZoneResponse::_noticeTemplate);
+}
 
 void DeathZoneResponse::Start() {
     _spawnPosition = transform().position();
@@ -89,9 +91,63 @@ void DeathZoneResponse::Entered() {
         level->EnterDeathZone();
         return;
     }
-    // Free driving has nothing to lose: back to the start, standing still.
+    // Free driving has nothing to lose: back to the start, standing still, once the screen is dark.
+    if (!_returning) StartRoutine(BackToStart());
+}
+
+void DeathZoneResponse::OnTriggerEnter(platform::Collider& other) {
+    if (!other.gameObject().CompareTag(DeathZoneCollision::DeathZoneTag)) return;
+    // The city's own zones, by name: the water north of the quay, the pit at the road works, and
+    // the drops at the city's edges and under it.
+    const std::string& zone = other.gameObject().name();
+    _words = zone == "Harbour"        ? "the car went into the harbour"
+             : zone == "RoadWorksPit" ? "the car fell into the pit at the road works"
+                                      : "the car went over the edge of the city";
+}
+
+platform::GameObject* DeathZoneResponse::Notice() {
+    if (_notice) return _notice.get();
+    std::vector<std::string> errors;
+    const platform::TemplateRef source = engine().templates().Get(_noticeTemplate, errors);
+    for (const std::string& error : errors) engine().log().Warning(error);
+    if (!source) return nullptr;
+    _notice = &engine().Instantiate(*source);
+    return _notice.get();
+}
+
+void DeathZoneResponse::SetFade(float alpha) {
+    platform::GameObject* notice = _notice.get();
+    platform::Transform* fade = notice ? notice->transform().Find("Fade") : nullptr;
+    if (platform::Image* image = fade ? fade->gameObject().GetComponent<platform::Image>() : nullptr)
+        image->color.a = alpha;
+}
+
+platform::TimedRoutine DeathZoneResponse::BackToStart() {
+    _returning = true;
+    platform::GameObject* notice = Notice();
+    platform::Transform* panel = notice ? notice->transform().Find("Panel") : nullptr;
+    if (panel) panel->gameObject().SetActive(false);
+    // The splash runs on under the fade out; the zone's words are known by the next frame.
+    const double start = engine().time().time();
+    for (double t = 0.0; t < FadeSeconds; t = engine().time().time() - start) {
+        SetFade(static_cast<float>(t / FadeSeconds));
+        co_await platform::NextFrame{};
+    }
+    SetFade(1.0f);
     transform().SetPositionAndRotation(_spawnPosition, _spawnRotation);
     engine().log().Info("Back to the spawn point");
+    if (platform::Transform* label = panel ? panel->Find("Label") : nullptr)
+        if (auto* text = label->gameObject().GetComponent<platform::Text>()) text->text = "Back to the start: " + _words;
+    if (panel) panel->gameObject().SetActive(true);
+    const double back = engine().time().time();
+    for (double t = 0.0; t < FadeSeconds; t = engine().time().time() - back) {
+        SetFade(1.0f - static_cast<float>(t / FadeSeconds));
+        co_await platform::NextFrame{};
+    }
+    SetFade(0.0f);
+    _returning = false;
+    co_await platform::WaitForSeconds{NoticeSeconds};
+    if (panel && !_returning) panel->gameObject().SetActive(false);
 }
 
 void FailedLevelStatsPopUp::Reflect(platform::TypeBuilder<FailedLevelStatsPopUp>& type) {

@@ -38,29 +38,48 @@ public:
     static constexpr std::string_view TypeName = "Kelvaro::Game::DeathZoneCollision";
     static void Reflect(platform::TypeBuilder<DeathZoneCollision>& type);
 
+    static constexpr std::string_view DeathZoneTag = "DeathZone";
+
     void OnTriggerEnter(platform::Collider& other) override;
 
 private:
-    const std::string _deathZoneTag = "DeathZone";
+    const std::string _deathZoneTag{DeathZoneTag};
 };
 
 // On the car: a death zone fails the career level being played, with its own reason; in free
-// driving (no level) the car goes back to where it was spawned.
+// driving (no level) the screen fades out over the splash, the car goes back to where it was
+// spawned, and a notice says why ("Back to the start: " and what happened in that zone) as the
+// screen fades in again. The notice is an instance of `_noticeTemplate` (a canvas with a full
+// screen "Fade" image and a "Panel" holding a "Label"), made on the first fall.
 class DeathZoneResponse : public platform::Component {
 public:
     static constexpr std::string_view TypeName = "Kelvaro::Game::DeathZoneResponse";
     static void Reflect(platform::TypeBuilder<DeathZoneResponse>& type);
 
+    static constexpr double FadeSeconds = 0.6;
+    static constexpr double NoticeSeconds = 2.5;  // the notice stays up this long after the fade in
+
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnTriggerEnter(platform::Collider& other) override;
+    // While the car is on its way back (the fade and the notice).
+    bool returning() const { return _returning; }
 
 private:
     void Entered();
+    platform::TimedRoutine BackToStart();
+    platform::GameObject* Notice();
+    void SetFade(float alpha);
 
+    std::string _noticeTemplate = "UI/DeathZoneNotice";
     platform::Vec3 _spawnPosition{0.0f};
     platform::Quat _spawnRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::string _words;  // of the death zone last entered
+    bool _returning = false;
+    platform::Ref<platform::GameObject> _notice;
 };
+
 
 class FailedLevelStatsPopUp : public platform::Component {
 public:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/chase_camera.h"
+#include "game/level_popups.h"
 #include "game/game.h"
 #include "core/wallet.h"
 #include "platform/input/input.h"
@@ -317,21 +318,37 @@ TEST(DeathZones, EachHazardFailsTheCareerLevelForItsOwnReason) {
     }
 }
 
-// Free driving has no level to lose: straight on out of the city, the car comes back to its start.
-TEST(DeathZones, InFreeDrivingTheCarIsPutBackOnItsSpawnPoint) {
+// Free driving has no level to lose: straight on out of the city into the harbour, the screen
+// fades out over the splash, the car comes back to its start and a notice says why.
+TEST(DeathZones, InFreeDrivingTheCarIsPutBackOnItsSpawnPointBehindAFadeWithANotice) {
     City city({"CurrentScene=text:City"});
     const platform::Transform& spawn = city.game.Object("/FreeDrive/SpawnPoint")->transform();
     platform::Transform& car = city.car().transform();
     car.SetPositionAndRotation({0.0f, 0.3f, 185.0f}, platform::QuatFromEuler({0, 0, 0}));  // facing the quay
     city.input().ForceAxis("Vertical", 1.0f);
-    ASSERT_TRUE(city.game.RunUntil([&] { return city.game.out().find("[info] Back to the spawn point") != std::string::npos; }, 10.0));
+    const auto* response = city.car().gameObject().GetComponent<Kelvaro::Game::DeathZoneResponse>();
+    ASSERT_TRUE(city.game.RunUntil([&] { return response->returning(); }, 10.0));
+    const platform::Vec3 fell = car.position();
+    city.game.RunSeconds(0.3);
+    EXPECT_GT(glm::distance(car.position(), spawn.position()), 10.0f) << "not yet: the screen is fading out";
+    const auto fade = [&] { return city.game.Get<platform::Image>("/DeathZoneNotice/Fade")->color.a; };
+    EXPECT_GT(fade(), 0.3f);
+    ASSERT_TRUE(city.game.RunUntil([&] { return city.game.out().find("[info] Back to the spawn point") != std::string::npos; }, 2.0));
+    EXPECT_GT(fade(), 0.9f) << "moved while the screen is dark";
+    EXPECT_GT(glm::distance(fell, spawn.position()), 100.0f);
     city.input().ForceAxis("Vertical", std::nullopt);
     city.game.RunFrames(2);
+    EXPECT_TRUE(city.shown("/DeathZoneNotice/Panel"));
+    EXPECT_EQ(city.text("/DeathZoneNotice/Panel/Label").text, "Back to the start: the car went into the harbour");
     EXPECT_LT(glm::distance(car.position(), spawn.position()), 0.5f);
     EXPECT_GT(glm::dot(car.forward(), spawn.forward()), 0.999f);
     city.game.RunSeconds(1.5);
     EXPECT_GT(car.up().y, 0.98f) << "on its wheels, ready to drive";
     EXPECT_LT(std::abs(city.car().SpeedKmh()), 1.0f);
+    EXPECT_LT(fade(), 0.01f);
+    EXPECT_FALSE(response->returning());
+    city.game.RunSeconds(Kelvaro::Game::DeathZoneResponse::NoticeSeconds);
+    EXPECT_FALSE(city.shown("/DeathZoneNotice/Panel")) << "the notice goes";
 }
 
 
