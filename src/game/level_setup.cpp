@@ -10,6 +10,7 @@
 #include "game/finish.h"
 #include "game/game.h"
 #include "game/level_popups.h"
+#include "game/parking_feedback.h"
 #include "platform/base/log.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/vehicle/parking_logic.h"
@@ -55,7 +56,11 @@ void LevelsSetup::Reflect(platform::TypeBuilder<LevelsSetup>& type) {
 
 int LevelsSetup::GetCurrentLVL() const { return engine().prefs().GetInt(PrefKeys::LevelID, 0); }
 
-void LevelsSetup::Awake() { SetMode(); }
+void LevelsSetup::Awake() {
+    SetMode();
+    // Every level shows how its park is going, from the same one helper beside the levels.
+    if (!gameObject().GetComponent<ParkingFeedback>()) gameObject().AddComponent<ParkingFeedback>();
+}
 
 void LevelsSetup::SetMode() {
     platform::Transform& levels = transform();
@@ -166,6 +171,7 @@ void RegisterGameComponents(platform::ComponentRegistry& registry) {
     RegisterLevelPopupComponents(registry);
     registry.Add<Finish>();
     registry.Add<CollidableObject>();
+    RegisterParkingFeedback(registry);
 }
 
 }  // namespace Kelvaro::Game

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "game/parking_feedback.h"
 #include "platform/audio/audio_source.h"
 #include "platform/input/input.h"
 #include "platform/render/effects.h"
+#include "platform/ui/ui.h"
 #include "platform/vehicle/parking_logic.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "support/autopilot.h"
 #include "support/test_support.h"
 
 namespace {
@@ -114,6 +117,69 @@ TEST(Handling, ACarDrivenIntoAConeOrABarrierPushesItAsideAndGoesOn) {
         EXPECT_GT(glm::length(knock.obstacle->transform().position() - placed), 0.3f) << "it was shoved";
         EXPECT_GT(glm::length(knock.car().transform().position() - atTouch), 2.5f) << "the car got away";
         EXPECT_EQ(knock.level().touches(), 1);
+    }
+}
+
+Kelvaro::Game::ParkingFeedback& Feedback(test::HeadlessGame& game) {
+    return *game.Get<Kelvaro::Game::ParkingFeedback>("/Career");
+}
+
+// The bay's outline is dashed until the car stands in it with all four wheels, then solid; the
+// autopilot's park of level 1 shows both, and no hint while it drives.
+TEST(ParkingFeedback, TheOutlineTurnsSolidOnlyWithAllFourWheelsInTheBay) {
+    Knock park(0, "Cone", -30.0f);  // the spare cone well behind the car
+    ASSERT_TRUE(park.game.booted()) << park.game.err();
+    ASSERT_NE(park.game.Get<Kelvaro::Game::ParkingFeedback>("/Career"), nullptr);
+    const Kelvaro::Game::ParkingFeedback& feedback = Feedback(park.game);
+    platform::GameObject& bay = *park.level().bay;
+    ASSERT_NE(bay.transform().Find("OutlineDashed"), nullptr);
+    EXPECT_TRUE(bay.transform().Find("OutlineDashed")->gameObject().activeSelf());
+    EXPECT_FALSE(bay.transform().Find("OutlineSolid")->gameObject().activeSelf());
+    test::Autopilot pilot(park.game.engine());
+    ASSERT_TRUE(pilot.ok());
+    bool wasSolid = false;
+    while (park.level().result() == platform::vehicle::LevelResult::Playing && park.game.engine().time().time() < 60.0) {
+        pilot.Steer();
+        park.game.RunFrames(1);
+        ASSERT_EQ(feedback.outlineSolid(), park.level().CarInBay());
+        EXPECT_EQ(bay.transform().Find("OutlineSolid")->gameObject().activeSelf(), feedback.outlineSolid());
+        wasSolid |= feedback.outlineSolid();
+        if (!park.level().CarInBay()) {
+            EXPECT_EQ(feedback.hint(), "") << "no hint on the way";
+        }
+    }
+    pilot.Release();
+    EXPECT_TRUE(wasSolid);
+}
+
+// Standing near the bay but not fully in it, the hint says which way to move.
+TEST(ParkingFeedback, StandingNotFullyInTheBayTheHintSaysWhichWayToMove) {
+    struct Case {
+        float x;
+        float z;
+        float yawDegrees;
+        const char* hint;
+    };
+    for (const Case c : {Case{0.0f, 2.3f, 0.0f, "Back up a little: the front wheels are over the line"},
+                         Case{0.0f, -3.0f, 0.0f, "Pull forward a little: the rear wheels are not in yet"},
+                         Case{1.2f, 0.0f, 0.0f, "Move over: the wheels on one side are over the line"},
+                         Case{0.5f, 0.0f, 35.0f, "Straighten up: the car stands crooked in the bay"}}) {
+        SCOPED_TRACE(c.hint);
+        Knock park(0, "Cone", -30.0f);
+        const platform::Transform& bay = park.level().bay->transform();
+        park.car().transform().SetPositionAndRotation(
+            bay.TransformPoint({c.x, 0.05f, c.z}), bay.rotation() * platform::QuatFromEuler({0.0f, c.yawDegrees, 0.0f}));
+        park.game.RunSeconds(0.3);
+        EXPECT_EQ(Feedback(park.game).hint(), "") << "not before it has stood a moment";
+        park.game.RunSeconds(1.5);
+        EXPECT_FALSE(park.level().CarInBay());
+        EXPECT_EQ(Feedback(park.game).hint(), c.hint);
+        EXPECT_EQ(park.game.Get<platform::Text>("/ParkingHint/Panel/Label")->text, c.hint);
+        EXPECT_TRUE(park.game.Object("/ParkingHint")->activeSelf());
+        park.game.engine().subsystem<platform::Input>()->SetKey("up", true);
+        park.game.RunSeconds(0.3);
+        EXPECT_EQ(Feedback(park.game).hint(), "") << "gone as the car moves";
+        EXPECT_FALSE(park.game.Object("/ParkingHint")->activeSelf());
     }
 }
 
