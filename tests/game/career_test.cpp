@@ -20,8 +20,10 @@ using platform::vehicle::ParkingLogic;
 using platform::vehicle::VehicleController;
 
 struct Career {
-    explicit Career(int level)
-        : game({.scene = "City", .setPrefs = {"CurrentScene=text:Levels", "LevelID=int:" + std::to_string(level)}}) {
+    explicit Career(int level, int car = 0)
+        : game({.scene = "City",
+                .setPrefs = {"CurrentScene=text:Levels", "LevelID=int:" + std::to_string(level),
+                             "CarIndex=int:" + std::to_string(car)}}) {
         game.RunFrames(2);
     }
     ParkingLogic& level() { return *test::Autopilot(game.engine()).level(); }
@@ -53,6 +55,20 @@ TEST(CareerLevels, TheAutopilotWinsEveryLevelAndEachLeavesLessSlackThanTheOneBef
         EXPECT_NEAR(career.game.prefs().GetFloat("Seconds" + n, 0.0f), runs[static_cast<std::size_t>(i)].seconds, 0.01f);
     }
     EXPECT_LT(slack, 1.5f) << "the last level asks for more than the autopilot's two stars";
+}
+
+// A player who buys any car can win every level with it: the autopilot wins each level with
+// each of the other cars too, with two stars or more, within the limits set by the hatchback.
+TEST(CareerLevels, EveryCarWinsEveryLevelWithTwoStarsOrMore) {
+    for (int car = 1; car < 6; ++car)
+        for (int index = 0; index < 10; ++index) {
+            SCOPED_TRACE("car " + std::to_string(car) + ", level " + std::to_string(index + 1));
+            Career career(index, car);
+            ASSERT_TRUE(career.game.booted()) << career.game.err();
+            ASSERT_EQ(test::DriveLevel(career.game.engine(), [&] { career.game.RunFrames(1); }), LevelResult::Won);
+            EXPECT_GE(career.level().stars(), 2) << career.level().touches() << " touches, "
+                                                 << career.level().elapsed() << " s of " << career.level().timeLimit;
+        }
 }
 
 // Rolling into the bay is not yet a win: the window waits until the car has stood in it.
