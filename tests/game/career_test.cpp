@@ -71,6 +71,15 @@ TEST(CareerLevels, EveryCarWinsEveryLevelWithTwoStarsOrMore) {
         }
 }
 
+// Levels in a row with a car that knocks a prop on level 9: the prop, let through and then
+// cleared away, leaves nothing behind in the physics that could swallow the finish volume.
+TEST(CareerLevels, TheSuvPlaysTheLastThreeLevelsInARow) {
+    Career career(7, 4);
+    const auto runs = test::PlayCareer(career.game.engine(), [&] { career.game.RunFrames(1); }, 3);
+    ASSERT_EQ(runs.size(), 3u);
+    for (const test::LevelRun& run : runs) EXPECT_EQ(run.result, LevelResult::Won) << run.level + 1;
+}
+
 // Rolling into the bay is not yet a win: the window waits until the car has stood in it.
 TEST(CareerLevels, TheFinishWindowOpensOnlyOnceTheLevelIsWonAndCutsTheEngine) {
     Career career(0);

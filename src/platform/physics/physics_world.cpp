@@ -94,6 +94,9 @@ struct PhysicsWorld::Impl {
     detail::SlotMap<Car, VehicleId> vehicles;
     detail::ContactTracker contacts;
     std::vector<ContactEvent> events;
+    // Pairs told to pass through each other. Bullet keeps the other body's address: a body
+    // destroyed must leave its partners' lists, or a new body at that address would be ignored.
+    std::vector<std::pair<BodyId, BodyId>> ignored;
     std::vector<PendingForce> forces;
     double accumulated = 0;
     std::uint64_t stepCount = 0;
@@ -153,6 +156,12 @@ void PhysicsWorld::DestroyBody(BodyId id) {
     WakeOverlapping wake;
     _impl->bullet.World().getBroadphase()->aabbTest(low, high, wake);
     _impl->contacts.Forget(id);
+    std::erase_if(_impl->ignored, [&](const std::pair<BodyId, BodyId>& pair) {
+        if (pair.first != id && pair.second != id) return false;
+        if (BodyRecord* other = _impl->bodies.Find(pair.first == id ? pair.second : pair.first))
+            other->Body().setIgnoreCollisionCheck(&record->Body(), false);
+        return true;
+    });
     std::erase_if(_impl->events, [id](const ContactEvent& e) { return e.a == id || e.b == id; });
     _impl->bodies.Erase(id);
 }
@@ -198,6 +207,7 @@ void PhysicsWorld::IgnoreCollisions(BodyId a, BodyId b) {
     btRigidBody& second = _impl->Body(b).Body();
     first.setIgnoreCollisionCheck(&second, true);
     second.setIgnoreCollisionCheck(&first, true);
+    _impl->ignored.emplace_back(a, b);
     // The pair's contact points would otherwise stay in its manifold and keep pushing.
     btDiscreteDynamicsWorld& world = _impl->bullet.World();
     if (first.getBroadphaseHandle() && second.getBroadphaseHandle())

@@ -173,6 +173,22 @@ TEST(PhysicsWorldBodies, RejectsWhatCannotBeSimulated) {
     EXPECT_THROW(world.CreateVehicle(test_scene::CarOn(ground)), std::invalid_argument);  // a static chassis
 }
 
+// Two bodies told to pass through each other do; once one is gone, a new body (which may take
+// its place in memory) is met as any other.
+TEST(PhysicsWorldBodies, IgnoredPairsPassThroughAndEndWithTheirBodies) {
+    PhysicsWorld world;
+    const BodyId floor = world.CreateBody(GroundDesc());
+    const BodyId box = world.CreateBody(BoxDesc({0.0f, 1.0f, 0.0f}, glm::vec3(0.5f), 10.0f));
+    world.IgnoreCollisions(box, floor);
+    RunFor(world, 0.5f);
+    EXPECT_LT(world.Position(box).y, 0.0f) << "through the floor it ignores";
+    world.DestroyBody(floor);
+    world.CreateBody(GroundDesc());
+    world.Teleport(box, {0.0f, 1.0f, 0.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    RunFor(world, 1.0f);
+    EXPECT_NEAR(world.Position(box).y, 0.5f, 0.05f) << "the new floor holds it";
+}
+
 TEST(PhysicsWorldBodies, StaleHandlesNameNothing) {
     PhysicsWorld world;
     const BodyId first = world.CreateBody(BoxDesc({}, glm::vec3(0.5f), 1.0f));
