@@ -11,10 +11,11 @@ Quality QualityFromStored(int value) {
 
 QualityLevel LevelOf(Quality quality) {
     switch (quality) {
-        // A software rasteriser (and a weak GPU) pays for every pixel: half the resolution a side
-        // is a quarter of the view's fill, and the 2048-texel shadow map alone costs as much again.
-        case Quality::Low: return {.renderScale = 0.5f, .shadowMapSize = 0, .mirrors = false, .postEffects = false};
-        case Quality::Medium: return {.renderScale = 0.75f, .shadowMapSize = 1024, .mirrors = false, .postEffects = false};
+        // A software rasteriser (and a weak GPU) pays for every pixel: 35 % of the resolution a side
+        // is an eighth of the view's fill, and the 2048-texel shadow map is four million depth
+        // texels a frame. What Low still pays for is the UI at full size and the scale-up.
+        case Quality::Low: return {.renderScale = 0.35f, .shadowMapSize = 0, .mirrors = false, .postEffects = false};
+        case Quality::Medium: return {.renderScale = 0.7f, .shadowMapSize = 1024, .mirrors = false, .postEffects = false};
         case Quality::High:
         case Quality::Auto: break;
     }
