@@ -27,8 +27,7 @@ void Strip(platform::Engine& engine, platform::GameObject& parent, Vec3 centre, 
     static const platform::MeshSource plane = [] {
         platform::MeshSource source;
         source.shape = platform::Json{{"shape", "plane"}, {"size", {1, 1}}};
-        std::string error;
-        source.desc = platform::geometry::ParseShapeDesc(source.shape, error);
+        if (auto desc = platform::geometry::ParseShapeDesc(source.shape)) source.desc = *desc;
         return source;
     }();
     platform::GameObject& strip = engine.CreateObject("Strip", &parent.transform());
