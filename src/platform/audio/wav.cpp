@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
 #include <SDL.h>
+
+#include "platform/base/read_file.h"
 
 namespace platform::audio {
 namespace {
@@ -105,22 +105,12 @@ std::optional<AudioClip> ParseWav(std::span<const std::byte> bytes, std::string&
 }
 
 std::optional<AudioClip> LoadWav(const std::filesystem::path& file, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        error = file.string() + (std::filesystem::exists(file, ec) ? ": not a regular file" : ": no such file");
+    std::string bytes;
+    if (!ReadSmallFile(file, kMaxBytes, bytes, error)) {
+        error = file.string() + ": " + error;
         return std::nullopt;
     }
-    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxBytes) {
-        error = file.string() + ": the file is larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot open the file";
-        return std::nullopt;
-    }
-    const std::vector<char> raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto clip = ParseWav(std::as_bytes(std::span(raw)), error);
+    auto clip = ParseWav(std::as_bytes(std::span(bytes.data(), bytes.size())), error);
     if (!clip) error = file.string() + ": " + error;
     return clip;
 }

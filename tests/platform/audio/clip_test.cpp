@@ -164,7 +164,7 @@ TEST(Wav, AFolderOrAMissingFileIsNamedInTheMessage) {
     EXPECT_FALSE(LoadWav(assets / "sounds/folder.wav", error));
     EXPECT_THAT(error, HasSubstr("folder.wav: not a regular file"));
     EXPECT_FALSE(LoadWav(assets / "sounds/gone.wav", error));
-    EXPECT_THAT(error, HasSubstr("gone.wav: no such file"));
+    EXPECT_THAT(error, HasSubstr("gone.wav: cannot open the file"));
 }
 
 float Rms(const AudioClip& clip) {
