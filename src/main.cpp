@@ -15,18 +15,9 @@
 #include "platform/host/main_loop.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/registry.h"
+#include "platform/system/system.h"
 
 namespace {
-
-// Assets installed beside the binary (build tree or share/ of an install), else the working directory.
-std::filesystem::path DefaultAssets(const char* argv0) {
-    std::error_code ec;
-    const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-    const auto dir = ec ? std::filesystem::absolute(argv0).parent_path() : exe.parent_path();
-    for (const auto& candidate : {dir / "assets", dir / ".." / "share" / "kelvaro-parking" / "assets"})
-        if (std::filesystem::exists(candidate / "scenes" / "build.json")) return candidate;
-    return "assets";
-}
 
 // CLI11's own checks let NaN through (every comparison with it is false).
 const CLI::Validator kFinite(
@@ -199,7 +190,7 @@ int main(int argc, char** argv) {
     options.fixedStep = cli.count("--fixed-dt") > 0;
     if (cli.count("--frames")) options.frames = frames;
     if (cli.count("--seconds")) options.seconds = seconds;
-    options.assets = assets.empty() ? DefaultAssets(argv[0]) : std::filesystem::path(assets);
+    options.assets = assets.empty() ? platform::sys::AssetsDir() : std::filesystem::path(assets);
     options.prefsFile = prefs;
     options.inputFile = input;
     options.recordFile = record;

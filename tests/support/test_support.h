@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+
 #include "platform/host/host.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/engine.h"
@@ -103,5 +105,11 @@ struct ProcessResult {
 ProcessResult RunGame(const std::vector<std::string>& args);
 // The same for another program (a tool under tests/tools: KELVARO_TOOLS_DIR "/NAME").
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+// Starts `program` with `args` (posix_spawn, with `actions` if given); -1 if it cannot. A cross
+// build's programs start through its emulator (KELVARO_TEST_EMULATOR), since the kernel may
+// have no way to run them by itself.
+pid_t SpawnChild(const std::string& program, const std::vector<std::string>& args,
+                 const posix_spawn_file_actions_t* actions = nullptr);
 
 }  // namespace test

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/types.h>
+#include "platform/system/system.h"
 
 namespace platform {
 
@@ -36,8 +36,8 @@ public:
     int exitCode() const { return _exitCode; }
     void Quit(int exitCode = 0);
 
-    // Opens http, https and market links with the desktop's opener, as one argument
-    // and never through a shell. Returns false for any other link.
+    // Opens http, https and market links with the system's opener (sys::LinkOpener).
+    // Returns false for any other link.
     bool OpenURL(std::string_view url);
     const std::vector<std::string>& openedUrls() const { return _opened; }
 
@@ -47,15 +47,13 @@ public:
     void SetSafeInsets(const ScreenInsets& insets) { _safeInsets = insets; }
 
 private:
-    void ReapOpeners();
-
     std::string _identifier;
     bool _openLinks;
     Log* _log;
     bool _quit = false;
     int _exitCode = 0;
     std::vector<std::string> _opened;
-    std::vector<pid_t> _openers;
+    sys::LinkOpener _opener;
     ScreenInsets _safeInsets;
 };
 

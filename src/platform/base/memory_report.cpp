@@ -1,12 +1,12 @@
 #include "platform/base/memory_report.h"
 
-#include <malloc.h>
-
 #include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include "platform/system/system.h"
 
 namespace platform {
 namespace {
@@ -49,18 +49,11 @@ std::optional<ProcessMemory> ReadProcessMemory() {
         else if (IsGlDriver(path)) memory.glDriver += bytes;
         else memory.files += bytes;
     }
-#if defined(__GLIBC__)
-    const struct mallinfo2 info = mallinfo2();
-    memory.mallocInUse = info.uordblks + info.hblkhd;
-    memory.mallocFree = info.fordblks;
-#endif
+    if (const auto malloc = sys::ReadMallocFigures()) {
+        memory.mallocInUse = malloc->inUse;
+        memory.mallocFree = malloc->free;
+    }
     return memory;
-}
-
-void ReleaseFreedMemory() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
 }
 
 }  // namespace platform

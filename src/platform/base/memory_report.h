@@ -16,16 +16,11 @@ struct ProcessMemory {
     std::size_t anonymous = 0;
     std::size_t files = 0;
     std::size_t mallocInUse = 0;  // what malloc has handed out and not got back, heap or not
-    std::size_t mallocFree = 0;   // what malloc holds for reuse (resident or given back already)
+    std::size_t mallocFree = 0;   // what malloc holds for reuse (resident or given back already); 0 where malloc does not tell
     std::size_t own() const { return resident - glDriver; }
 };
 
 // Nothing where /proc cannot be read.
 std::optional<ProcessMemory> ReadProcessMemory();
-
-// Gives the pages malloc holds free, in every thread's arena, back to the system. Loading a
-// scene frees far more than it keeps (parsed JSON, mesh data before upload, the scene before),
-// and malloc would otherwise keep most of it resident.
-void ReleaseFreedMemory();
 
 }  // namespace platform

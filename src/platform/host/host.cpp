@@ -28,6 +28,7 @@
 #include "platform/prefs/preference_store.h"
 #include "platform/runtime/engine.h"
 #include "platform/runtime/scene_builder.h"
+#include "platform/system/system.h"
 
 namespace platform {
 
@@ -198,7 +199,7 @@ bool Host::Frame() {
     // back to the system (under a millisecond).
     if (const Scene* shown = engine.activeScene(); shown != _sceneShown) {
         _sceneShown = shown;
-        ReleaseFreedMemory();
+        sys::ReleaseFreedMemory();
     }
     if (_options.stats) {
         // The whole process's CPU time: the driver's threads (llvmpipe draws on several) and the

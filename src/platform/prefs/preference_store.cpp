@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/system/system.h"
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -89,24 +91,6 @@ void SyncFolderOf(const fs::path& file) {
 }
 
 
-// Fails with EEXIST rather than replace `to`.
-bool RenameNoReplace(const fs::path& from, const fs::path& to) {
-#if defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL) return false;
-    // The file system cannot refuse by itself; a link refuses an existing name too.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    return ::unlink(from.c_str()) == 0;
-#else
-    // A browser's file system has neither renameat2 nor links, and only this page writes there.
-    if (::access(to.c_str(), F_OK) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
-#endif
-}
-
 fs::path WithSuffix(fs::path path, std::string_view suffix) {
     path += suffix;
     return path;
@@ -153,7 +137,7 @@ std::string CopyDurably(const fs::path& from, const fs::path& to) {
     if (error.empty() && ::fsync(out) != 0) error = SystemError("cannot write", partial);
     ::close(out);
     ::close(in);
-    if (error.empty() && !RenameNoReplace(partial, to)) error = SystemError("cannot rename to", to);
+    if (error.empty() && !sys::RenameNoReplace(partial, to)) error = SystemError("cannot rename to", to);
     if (!error.empty()) {
         ::unlink(partial.c_str());
         return error;
@@ -220,14 +204,14 @@ bool MoveAside(const fs::path& file, fs::path& target, std::string& error) {
             return fs::exists(WithSuffix(target, suffix), ignored);
         });
         if (taken) continue;
-        if (!RenameNoReplace(file, target)) {
+        if (!sys::RenameNoReplace(file, target)) {
             if (errno == EEXIST) continue;
             error = SystemError("cannot move aside", file);
             return false;
         }
         for (const std::string_view suffix : kCompanions) {
             const fs::path companion = WithSuffix(file, suffix);
-            if (!RenameNoReplace(companion, WithSuffix(target, suffix)) && errno != ENOENT) {
+            if (!sys::RenameNoReplace(companion, WithSuffix(target, suffix)) && errno != ENOENT) {
                 error = SystemError("cannot move aside", companion);
                 return false;
             }
@@ -303,12 +287,12 @@ void SetAsideForeignJournal(const fs::path& file, Log& log) {
     if (!header || !owner || *header == *owner || !NonEmptyFile(wal)) return;
     for (int n = 0; n < kMaxAsideCopies; ++n) {
         const fs::path target = WithSuffix(file, n == 0 ? std::string(".foreign") : ".foreign." + std::to_string(n));
-        if (!RenameNoReplace(wal, WithSuffix(target, "-wal"))) {
+        if (!sys::RenameNoReplace(wal, WithSuffix(target, "-wal"))) {
             if (errno == EEXIST) continue;
             log.Warning(SystemError("cannot move aside the journal of another store", wal) + "; it will be replayed");
             return;
         }
-        RenameNoReplace(WithSuffix(file, "-shm"), WithSuffix(target, "-shm"));
+        sys::RenameNoReplace(WithSuffix(file, "-shm"), WithSuffix(target, "-shm"));
         log.Warning("preference store " + Quoted(file) + " has the journal of another store (the file was replaced); moved it to " +
                     Quoted(WithSuffix(target, "-wal")) + " instead of replaying it");
         return;
@@ -469,12 +453,7 @@ void PreferenceStore::KeepBackup() {
 }
 
 fs::path PreferenceStore::DefaultPath() {
-    const fs::path app = fs::path("kelvaro-parking") / "prefs.db";
-    // Relative values are invalid by the XDG rules and are ignored.
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data && fs::path(data).is_absolute()) {
-        return data / app;
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / app;
+    if (const fs::path saves = sys::SavesDir(); !saves.empty()) return saves / "prefs.db";
     std::error_code error;
     const fs::path here = fs::current_path(error);
     return (error ? fs::path(".") : here) / "prefs.db";

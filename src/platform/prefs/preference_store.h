@@ -48,8 +48,9 @@ public:
     // at all, the store starts empty and lives in memory only. `log` must outlive the store.
     static PreferenceStore Open(const std::filesystem::path& file, Log& log);
 
-    // $XDG_DATA_HOME/kelvaro-parking/prefs.db, else $HOME/.local/share/kelvaro-parking/prefs.db,
-    // else prefs.db in the working directory.
+    // prefs.db in the saves folder (sys::SavesDir: on a Linux desktop
+    // $XDG_DATA_HOME/kelvaro-parking, else $HOME/.local/share/kelvaro-parking), else prefs.db in
+    // the working directory.
     static std::filesystem::path DefaultPath();
 
     PreferenceStore(PreferenceStore&&) noexcept;

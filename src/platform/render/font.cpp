@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
 
 #include <stb_truetype.h>
+
+#include "platform/system/system.h"
 
 namespace platform::render {
 namespace {
@@ -20,6 +21,9 @@ constexpr float kBakeSize = 48.0f;
 constexpr int kSpread = 6;
 constexpr int kAtlasWidth = 1024;
 constexpr int kGap = 1;  // between glyphs, so filtering never reads a neighbour
+
+// Fonts and baked glyph files are far smaller; a larger file is not one of ours.
+constexpr std::size_t kMaxFileBytes = 32u << 20;
 
 // Bump when the bake or the cache file's layout changes: old cache files are then ignored.
 constexpr std::uint32_t kCacheVersion = 2;
@@ -248,9 +252,17 @@ struct Font::Data {
     Bitmap atlas;
 
     bool Restore(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
+        std::string bytes, error;
+        if (!sys::ReadAsset(file, kMaxFileBytes, bytes, error)) return false;
+        std::size_t at = 0;
+        const auto take = [&](void* to, std::size_t size) {
+            if (bytes.size() - at < size) return false;
+            std::memcpy(to, bytes.data() + at, size);
+            at += size;
+            return true;
+        };
         CacheHeader header{};
-        if (!in.read(reinterpret_cast<char*>(&header), sizeof header) ||
+        if (!take(&header, sizeof header) ||
             std::memcmp(header.magic, kCacheMagic, sizeof kCacheMagic) != 0 || header.version != kCacheVersion ||
             header.glyphs == 0 || header.glyphs > 4096 || header.kerns > std::min(header.glyphs * header.glyphs, 1u << 18) ||
             header.width != kAtlasWidth || header.height <= 0 || header.height > 8192)
@@ -258,10 +270,9 @@ struct Font::Data {
         std::vector<CachedGlyph> stored(header.glyphs);
         std::vector<CachedKern> kerns(header.kerns);
         std::vector<unsigned char> alpha(static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height));
-        if (!in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(stored.size() * sizeof(CachedGlyph))) ||
-            !in.read(reinterpret_cast<char*>(kerns.data()), static_cast<std::streamsize>(kerns.size() * sizeof(CachedKern))) ||
-            !in.read(reinterpret_cast<char*>(alpha.data()), static_cast<std::streamsize>(alpha.size())) ||
-            in.peek() != std::char_traits<char>::eof())
+        if (!take(stored.data(), stored.size() * sizeof(CachedGlyph)) ||
+            !take(kerns.data(), kerns.size() * sizeof(CachedKern)) || !take(alpha.data(), alpha.size()) ||
+            at != bytes.size())
             return false;
         const auto glyph = [](const CachedGlyph& g) {
             return Glyph{g.index, g.advance, g.space != 0, {g.offset[0], g.offset[1]}, {g.size[0], g.size[1]},
@@ -366,20 +377,20 @@ struct Font::Data {
 Font::Font(std::shared_ptr<Data> data) : _data(std::move(data)) {}
 
 std::optional<Font> Font::Load(const std::filesystem::path& ttf, std::string& error,
-                               const std::filesystem::path& cacheDir) {
-    std::ifstream in(ttf, std::ios::binary);
-    if (!in) {
-        error = "cannot open font " + ttf.string();
+                               const BakedGlyphs& baked) {
+    std::string bytes;
+    if (!sys::ReadAsset(ttf, kMaxFileBytes, bytes, error)) {
+        error = "cannot open font " + ttf.string() + ": " + error;
         return std::nullopt;
     }
-    auto font = FromBytes({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, error, cacheDir);
+    auto font = FromBytes({bytes.begin(), bytes.end()}, error, baked);
     if (!font) error = ttf.string() + ": " + error;
     return font;
 }
 
 // The font file is read only here: what layout needs later (metrics, glyphs, kerning) is kept.
 std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string& error,
-                                    const std::filesystem::path& cacheDir) {
+                                    const BakedGlyphs& baked) {
     auto data = std::make_shared<Data>();
     stbtt_fontinfo info{};
     const int offset = ttf.empty() ? -1 : stbtt_GetFontOffsetForIndex(ttf.data(), 0);
@@ -394,10 +405,12 @@ std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string&
     data->descent = static_cast<float>(descent);
     data->lineGap = static_cast<float>(lineGap);
 
-    const std::filesystem::path cache = cacheDir.empty() ? std::filesystem::path{} : CacheFile(cacheDir, ttf);
-    if (!cache.empty() && data->Restore(cache)) return Font(std::move(data));
-    data->glyphs.clear();
-    data->kerning.clear();
+    for (const std::filesystem::path& dir : {baked.shipped, baked.cache}) {
+        if (dir.empty()) continue;
+        if (data->Restore(CacheFile(dir, ttf))) return Font(std::move(data));
+        data->glyphs.clear();
+        data->kerning.clear();
+    }
 
     const auto describe = [&](int index, bool space) {
         int advance = 0, bearing = 0;
@@ -411,17 +424,17 @@ std::optional<Font> Font::FromBytes(std::vector<unsigned char> ttf, std::string&
         if (index != 0) data->glyphs.emplace(c, describe(index, c == ' '));
     }
 
-    std::vector<Glyph*> baked{&data->missing};
+    std::vector<Glyph*> drawn{&data->missing};
     for (const char32_t c : BakedCodepoints()) {
         const auto it = data->glyphs.find(c);
-        if (it != data->glyphs.end()) baked.push_back(&it->second);
+        if (it != data->glyphs.end()) drawn.push_back(&it->second);
     }
     std::vector<Bitmap> bitmaps;
     const float bakeScale = data->emScale * kBakeSize;
-    for (Glyph* glyph : baked) bitmaps.push_back(DistanceField(info, bakeScale, glyph->index, *glyph));
-    data->atlas = PackAtlas(baked, bitmaps);
-    data->kerning = KernPairs(info, baked);
-    if (!cache.empty()) data->Save(cache, BakedCodepoints());
+    for (Glyph* glyph : drawn) bitmaps.push_back(DistanceField(info, bakeScale, glyph->index, *glyph));
+    data->atlas = PackAtlas(drawn, bitmaps);
+    data->kerning = KernPairs(info, drawn);
+    if (!baked.cache.empty()) data->Save(CacheFile(baked.cache, ttf), BakedCodepoints());
     return Font(std::move(data));
 }
 

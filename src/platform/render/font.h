@@ -46,15 +46,20 @@ struct GlyphQuad {
 
 class Font {
 public:
-    // Reads and bakes the font (about 150 ms for DejaVu Sans). stb_truetype trusts the file,
-    // so load only the game's own fonts. With a cache folder, the baked glyphs are kept there
-    // in a file named after the font's contents, the bake size and the bake's version, and
-    // read back instead of baking the next time (a few milliseconds); a cache file that cannot
-    // be read or written only costs the bake.
+    // Folders of baked glyph files, each named after the font's contents, the bake size and
+    // the bake's version. Either may be empty.
+    struct BakedGlyphs {
+        std::filesystem::path shipped;  // baked by the build, read only
+        std::filesystem::path cache;    // read after `shipped`; a fresh bake is written here
+    };
+
+    // Reads (as an asset) and bakes the font (about 150 ms for DejaVu Sans), unless a baked
+    // file of it can be read back (a few milliseconds). stb_truetype trusts the file, so load
+    // only the game's own fonts. A baked file that cannot be read or written only costs the bake.
     static std::optional<Font> Load(const std::filesystem::path& ttf, std::string& error,
-                                    const std::filesystem::path& cacheDir = {});
+                                    const BakedGlyphs& baked = {});
     static std::optional<Font> FromBytes(std::vector<unsigned char> ttf, std::string& error,
-                                         const std::filesystem::path& cacheDir = {});
+                                         const BakedGlyphs& baked = {});
 
     // The atlas as an image (kept as its alpha alone until taken).
     Image Atlas() const;

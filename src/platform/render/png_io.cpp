@@ -1,17 +1,16 @@
 #include "platform/render/png_io.h"
 
-#include "platform/base/read_file.h"
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <string>
 #include <limits>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include <stb_image.h>
 #include <stb_image_write.h>
+
+#include "platform/system/system.h"
 
 namespace platform::render {
 
@@ -29,7 +28,7 @@ Result<Image> DecodePng(std::span<const std::uint8_t> bytes) {
 
 Result<Image> LoadPng(const std::filesystem::path& file) {
     std::string bytes, error;
-    if (!ReadSmallFile(file, kMaxPngFileBytes, bytes, error)) return Fail("cannot open " + file.string() + ": " + error);
+    if (!sys::ReadAsset(file, kMaxPngFileBytes, bytes, error)) return Fail("cannot open " + file.string() + ": " + error);
     auto image = DecodePng({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     if (!image) return Fail(file.string() + ": " + image.error());
     return image;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 
 #include <glm/ext/matrix_transform.hpp>
 
@@ -21,6 +20,7 @@
 #include "platform/render/quality.h"
 #include "platform/render/reflection.h"
 #include "platform/render/sprites.h"
+#include "platform/system/system.h"
 #include "platform/ui/layout.h"
 #include "platform/window/window.h"
 
@@ -60,23 +60,15 @@ Vec2 SunOnScreen(const render::Camera& camera, const Vec3& sunDirection, float a
     return {clip.x / clip.w * 0.5f + 0.5f, clip.y / clip.w * 0.5f + 0.5f};
 }
 
-// Baked font glyphs are kept under the user's cache folder; none without a home.
-std::filesystem::path CacheDir() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "kelvaro-parking";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".cache" / "kelvaro-parking";
-    return {};
-}
-
-std::vector<std::filesystem::path> FontCandidates(const std::filesystem::path& assets, bool bold) {
-    const char* name = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
-    return {assets / "fonts" / name, std::filesystem::path("/usr/share/fonts/truetype/dejavu") / name};
-}
-
-// The first candidate that loads; else none, with why the last one did not.
+// The game's own font, with the glyphs the build baked beside it; a bake of its own goes
+// to the user's cache should those be missing or stale. Else none, with where it was looked for.
 std::optional<render::Font> LoadFont(const std::filesystem::path& assets, bool bold, std::string& error) {
-    for (const auto& file : FontCandidates(assets, bold))
-        if (std::filesystem::exists(file))
-            if (auto font = render::Font::Load(file, error, CacheDir())) return font;
+    error.clear();
+    for (const auto& file : sys::FontFiles(assets, bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf")) {
+        std::string why;
+        if (auto font = render::Font::Load(file, why, {file.parent_path(), sys::CacheDir()})) return font;
+        error += (error.empty() ? "" : "; ") + why;
+    }
     return std::nullopt;
 }
 
@@ -278,7 +270,7 @@ const render::Font* RenderSystem::FontFor(bool bold) {
             const render::Image atlas = _fonts[i]->TakeAtlas();
             if (!_atlas.Add(bold ? "font:bold" : "font:regular", atlas, {atlas.width, atlas.height})) _fonts[i].reset();
         }
-        if (!_fonts[i]) _engine->log().Warning("No font for text (install fonts-dejavu-core): " + error);
+        if (!_fonts[i]) _engine->log().Warning("No font for text: " + error);
     }
     return _fonts[i] ? &*_fonts[i] : nullptr;
 }

@@ -34,7 +34,7 @@ Engine::Engine(const ComponentRegistry& registry, std::filesystem::path assets, 
       _templates(*this, _assets / "templates") {
     std::vector<std::string> errors;
     const std::string buildFile = (_assets / "scenes" / "build.json").string();
-    const auto build = ReadJsonFile(buildFile, errors);
+    const auto build = ReadJsonAsset(buildFile, errors);
     const nlohmann::json* list = build && build->is_object() && build->contains("scenes") ? &(*build)["scenes"] : nullptr;
     if (build && (!list || !list->is_array() || list->empty())) {
         errors.push_back(buildFile + ": /scenes: expected a non-empty array of scene names");
@@ -86,7 +86,7 @@ int Engine::BuildIndexOf(const std::string& name) const {
 std::unique_ptr<Scene> Engine::BuildScene(const std::string& name, std::vector<std::string>& errors) {
     const std::filesystem::path file = _assets / "scenes" / (name + ".json");
     const std::size_t before = errors.size();
-    const auto doc = ReadJsonFile(file, errors);
+    const auto doc = ReadJsonAsset(file, errors);
     if (!doc) return nullptr;
     if (!doc->is_object() || !doc->contains("objects")) {
         errors.push_back(file.string() + ": /: a scene file holds {\"objects\": [...]}");

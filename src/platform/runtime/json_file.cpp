@@ -4,6 +4,8 @@
 
 #include <variant>
 
+#include "platform/system/system.h"
+
 namespace platform {
 namespace {
 
@@ -119,14 +121,28 @@ std::optional<Json> ParseJsonText(std::string_view text, const std::string& file
     return std::move(builder.root);
 }
 
-std::optional<Json> ReadJsonFile(const std::filesystem::path& file, std::vector<std::string>& errors) {
+namespace {
+
+using Reader = bool (*)(const std::filesystem::path&, std::size_t, std::string&, std::string&);
+
+std::optional<Json> ReadJson(Reader read, const std::filesystem::path& file, std::vector<std::string>& errors) {
     std::string text;
     std::string error;
-    if (!ReadSmallFile(file, kMaxJsonFileBytes, text, error)) {
+    if (!read(file, kMaxJsonFileBytes, text, error)) {
         errors.push_back(file.string() + ": /: " + error);
         return std::nullopt;
     }
     return ParseJsonText(text, file.string(), errors);
+}
+
+}  // namespace
+
+std::optional<Json> ReadJsonFile(const std::filesystem::path& file, std::vector<std::string>& errors) {
+    return ReadJson(&ReadSmallFile, file, errors);
+}
+
+std::optional<Json> ReadJsonAsset(const std::filesystem::path& file, std::vector<std::string>& errors) {
+    return ReadJson(&sys::ReadAsset, file, errors);
 }
 
 }  // namespace platform

@@ -22,5 +22,8 @@ inline constexpr std::size_t kMaxJsonDepth = 200;
 std::optional<nlohmann::json> ParseJsonText(std::string_view text, const std::string& file,
                                             std::vector<std::string>& errors);
 std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file, std::vector<std::string>& errors);
+// The same for a file shipped with the game (a scene, a template), read as an asset
+// (sys::ReadAsset), so that it can live inside an app package.
+std::optional<nlohmann::json> ReadJsonAsset(const std::filesystem::path& file, std::vector<std::string>& errors);
 
 }  // namespace platform

@@ -180,11 +180,7 @@ TemplateRef TemplateLibrary::Get(const std::string& name, std::vector<std::strin
         errors.push_back(file.string() + ": /object: the template contains itself");
         return nullptr;
     }
-    if (!std::filesystem::exists(file)) {
-        errors.push_back(file.string() + ": /: no such template file");
-        return nullptr;
-    }
-    std::optional<nlohmann::json> doc = ReadJsonFile(file, errors);
+    std::optional<nlohmann::json> doc = ReadJsonAsset(file, errors);
     if (!doc) return nullptr;
     if (!doc->is_object() || !doc->contains("object") || !(*doc)["object"].is_object()) {
         errors.push_back(file.string() + ": /: a template file holds {\"object\": {...}}");

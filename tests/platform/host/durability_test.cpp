@@ -27,8 +27,6 @@
 #include "platform/prefs/preference_store.h"
 #include "support/test_support.h"
 
-extern char** environ;
-
 namespace {
 
 using Kelvaro::PrefKeys::Indexed;
@@ -58,10 +56,7 @@ struct Game {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        pid = test::SpawnChild(args.front(), {args.begin() + 1, args.end()}, &actions);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         trace = fds[0];

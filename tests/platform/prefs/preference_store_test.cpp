@@ -2,6 +2,7 @@
 
 #include "core/pref_keys.h"
 #include "platform/base/log.h"
+#include "support/test_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,8 +37,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -480,14 +479,8 @@ pid_t SpawnWriter(const fs::path& file, int round, int& acknowledgements, const 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    std::string program = KELVARO_TOOLS_DIR "/prefs_writer";
-    std::string path = file.string();
-    std::string roundText = std::to_string(round);
-    std::string prefixText = prefix;
-    std::string pauseText = std::to_string(pause);
-    char* argv[] = {program.data(), path.data(), roundText.data(), prefixText.data(), pauseText.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
+    const pid_t pid = test::SpawnChild(KELVARO_TOOLS_DIR "/prefs_writer",
+                                       {file.string(), std::to_string(round), prefix, std::to_string(pause)}, &actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     acknowledgements = fds[0];

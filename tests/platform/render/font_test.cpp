@@ -14,8 +14,8 @@ namespace {
 const Font& Sans() {
     static const Font font = [] {
         std::string error;
-        auto loaded = Font::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error);
-        if (!loaded) throw std::runtime_error(error);  // fonts-dejavu-core is part of the setup
+        auto loaded = Font::Load(test::AssetsDir() / "fonts" / "DejaVuSans.ttf", error);
+        if (!loaded) throw std::runtime_error(error);  // the build copies it in
         return *std::move(loaded);
     }();
     return font;
@@ -152,7 +152,7 @@ TEST(FontTest, ABakeKeptInTheCacheLoadsBackTheSameAndABrokenOneIsBakedAgain) {
     const test::TempDir cache;
     const auto load = [&] {
         std::string error;
-        auto font = Font::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error, cache.path());
+        auto font = Font::Load(test::AssetsDir() / "fonts" / "DejaVuSans.ttf", error, {.cache = cache.path()});
         if (!font) throw std::runtime_error(error);
         return *std::move(font);
     };
