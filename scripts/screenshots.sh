@@ -4,7 +4,8 @@
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-game=${1:-$here/build}/kelvaro-parking
+build=${1:-$here/build}
+game=$build/kelvaro-parking
 out=$here/docs/pictures
 mkdir -p "$out"
 prefs=$(mktemp -d)
@@ -56,7 +57,7 @@ run --prefs "$prefs/free.db" --scene City --seconds 1.3 --set-pref CurrentScene=
 # of the assets whose free-driving spawn point stands there.
 lot=$prefs/lot-assets
 mkdir -p "$lot/scenes"
-for f in "$here"/assets/*; do [ "$(basename "$f")" = scenes ] || ln -s "$f" "$lot/"; done
+for f in "$build"/assets/*; do [ "$(basename "$f")" = scenes ] || ln -s "$(readlink -f "$f")" "$lot/"; done
 for f in "$here"/assets/scenes/*; do [ "$(basename "$f")" = City.json ] || ln -s "$f" "$lot/scenes/"; done
 sed 's/"name": "SpawnPoint", "position": \[3.5, 0.05, 12\]/"name": "SpawnPoint", "position": [99, 0.05, 100]/' \
     "$here/assets/scenes/City.json" > "$lot/scenes/City.json"

@@ -178,7 +178,7 @@ std::optional<std::uint32_t> OwnerIdentity(const fs::path& file) {
 
 bool WriteOwner(const fs::path& file, std::uint32_t id) {
     const fs::path owner = WithSuffix(file, kOwnerSuffix);
-    const fs::path partial = WithSuffix(owner, "-" + std::to_string(::getpid()));
+    const fs::path partial = WithSuffix(owner, std::string("-").append(std::to_string(::getpid())));
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const std::string text = std::to_string(id) + "\n";
