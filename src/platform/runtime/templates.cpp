@@ -6,6 +6,7 @@
 #include "platform/runtime/engine.h"
 #include "platform/runtime/json_file.h"
 #include "platform/runtime/scene_builder.h"
+#include "platform/system/system.h"
 
 namespace platform {
 namespace {
@@ -211,11 +212,8 @@ TemplateRef TemplateLibrary::Get(const std::string& name, std::vector<std::strin
 
 std::vector<TemplateRef> TemplateLibrary::LoadAll(const std::string& folder, std::vector<std::string>& errors) {
     std::vector<std::string> names;
-    std::error_code ec;
-    const std::filesystem::path root = _folder / folder;
-    for (const auto& entry : std::filesystem::directory_iterator(root, ec))
-        if (entry.is_regular_file() && entry.path().extension() == ".json")
-            names.push_back(folder + "/" + entry.path().stem().string());
+    for (const std::filesystem::path file : sys::ListAssets(_folder / folder))
+        if (file.extension() == ".json") names.push_back(folder + "/" + file.stem().string());
     std::sort(names.begin(), names.end());
     std::vector<TemplateRef> found;
     for (const std::string& name : names)

@@ -12,6 +12,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +103,15 @@ bool ReadAsset(const fs::path& file, std::size_t limit, std::string& bytes, std:
         bytes.append(buffer, got);
     }
     return true;
+}
+
+std::vector<std::string> ListAssets(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 LinkOpener::~LinkOpener() { Reap(); }

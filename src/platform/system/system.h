@@ -2,7 +2,7 @@
 // What the game asks of the system it runs on, in one place, so that a port (a phone, a
 // browser) gives these their own bodies and the rest of the game stays as it is:
 //   - folders: the assets shipped with the game, the saves, the cache, the font;
-//   - reading an asset, through SDL's file streams (on Android they read the app package);
+//   - reading and listing assets (SDL's file streams read an Android app's package too);
 //   - opening a link with the system's opener;
 //   - the allocator's own figures, and giving freed memory back to the system;
 //   - renaming a file without replacing one already there.
@@ -44,6 +44,10 @@ std::vector<std::filesystem::path> FontFiles(const std::filesystem::path& assets
 // False with `error` set ("cannot open the file: ...", "not a regular file", "larger than N
 // bytes").
 bool ReadAsset(const std::filesystem::path& file, std::size_t limit, std::string& bytes, std::string& error);
+
+// The names of the regular files directly in the asset folder `dir`, sorted; none when it
+// cannot be listed. (In an Android package, its asset manager's folder listing.)
+std::vector<std::string> ListAssets(const std::filesystem::path& dir);
 
 // Opens links with the system's opener: on a Linux desktop xdg-open, given the link as its one
 // argument and never through a shell; elsewhere SDL_OpenURL (Android: an intent, a browser: a
