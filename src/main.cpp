@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <SDL_main.h>  // on Android, main is SDL_main, which SDL's activity calls
 
 #include "game_modules.h"
 #include "platform/compat/charconv.h"
