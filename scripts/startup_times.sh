@@ -5,7 +5,8 @@
 # the median. Given a second build (BASELINE_DIR, say one of main), runs the two in turn, one
 # run of each after the other, so both see the same load on a shared machine, and prints the
 # medians of both. Given "cold" in its place, runs the build in turn with an empty cache folder
-# (a first launch: nothing baked or kept by an earlier run) and with a warm one (a later launch).
+# of the game's own (a first launch: nothing baked or kept by an earlier run) and with a warm one
+# (a later launch).
 # Needs a build; uses Xvfb when there is no display, else SDL's offscreen driver.
 # Usage: scripts/startup_times.sh [BUILD_DIR] [RUNS] [BASELINE_DIR | cold]
 set -euo pipefail
@@ -24,6 +25,7 @@ cat > "$scratch/one.sh" <<'ONE'
 #!/usr/bin/env bash
 game=$1 prefs=$2
 [ -z "${3:-}" ] || export XDG_CACHE_HOME=$3
+[ -z "${4:-}" ] || export MESA_SHADER_CACHE_DIR=$4
 start=$EPOCHREALTIME
 "$game" --prefs "$prefs" --seconds 3.5 --trace 2>&1 >/dev/null | while IFS= read -r line; do
     now=$EPOCHREALTIME
@@ -46,14 +48,15 @@ run() {
 # argument is the cache folder to use.
 measure() {
     local out b g
-    out=$(run "$1" "$scratch/prefs$2.db" "${3:-}")
+    out=$(run "$1" "$scratch/prefs$2.db" "${3:-}" ${coldWarm:+"$scratch/mesa"})
     b=$(awk '$1 == "Boot" {print $2}' <<< "$out")
     g=$(awk '$1 == "Garage" {print $2}' <<< "$out")
     echo "${b:-nan} ${g:-nan}"
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# Cold runs each get an empty cache folder; warm ones share one that a first run fills.
+# Cold runs each get an empty cache folder; warm ones share one that a first run fills. Mesa's
+# shader cache (the driver's, not the game's) is one for both, warmed by that first run too.
 cold() { [ -z "$coldWarm" ] || echo "$scratch/cache-cold$1"; }
 warm() { [ -z "$coldWarm" ] || echo "$scratch/cache-warm"; }
 [ -z "$coldWarm" ] || measure "$game" warmup "$(warm)" > /dev/null
