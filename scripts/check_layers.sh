@@ -28,7 +28,7 @@ layers=(
   "core"
   "scenes"
   "ads city menu game"
-  "."
+  ". tools"
 )
 
 # The folder a path under src/ belongs to: platform/X for the engine's, X for the game's,
