@@ -24,7 +24,7 @@ mirror=$(awk '/^$/ {u = ""} /^URIs:/ {u = $2} /^Suites:/ && / bookworm( |$)/ && 
 # What the root holds: the cross tools, qemu, and each development package of the game as
 # :arm64 beside the native ones (Multi-Arch: same, so nothing else moves); Mesa's software GL
 # for the tests that draw. No benchmark library: this build has no benchmarks.
-mapfile -t wanted < "$here/scripts/packages.txt"
+mapfile -t wanted < <(cat "$here/scripts/packages/build.txt" "$here/scripts/packages/test.txt")
 packages=(crossbuild-essential-arm64 qemu-user-static cmake ninja-build pkg-config ccache fonts-dejavu-core googletest
     libgl1-mesa-dri:arm64 libegl-mesa0:arm64)
 for pkg in "${wanted[@]}"; do
