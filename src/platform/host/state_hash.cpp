@@ -10,7 +10,8 @@
 namespace platform {
 namespace {
 
-// FNV-1a: simple, stable across builds and platforms, and fast enough for a whole scene.
+// FNV-1a: simple, the same function on every platform, and fast enough for a whole scene. What it
+// hashes (floats from the simulation) is the same only on one processor family: see state_hash.h.
 class Fnv {
 public:
     void Bytes(const void* data, std::size_t size) {
