@@ -13,8 +13,9 @@ const { serve } = require('./serve.js');
 const build = process.argv[2];
 const out = process.argv[3] || path.join(build, 'web-test');
 // Every frame steps the game by this much, so touches land on the same frames on any machine,
-// however slow its software renderer.
-const kArgs = ['--trace', '--fixed-dt', '0.0166667'];
+// however slow its software renderer; the Low preset, as a phone without a fast GPU would
+// pick, keeps each frame of the software renderer short.
+const kArgs = ['--trace', '--fixed-dt', '0.0166667', '--set-pref', 'Quality=int:0'];
 const kFrameTimeout = 20 * 60 * 1000;
 
 // Where the controls are on this screen, in CSS pixels (the interface scales from its own
