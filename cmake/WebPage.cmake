@@ -8,8 +8,9 @@ target_link_options(kelvaro-parking PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -lidbfs.js --pre-js=${CMAKE_SOURCE_DIR}/src/web/saves.js --pre-js=${CMAKE_SOURCE_DIR}/src/web/sound.js
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-  "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
-  "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
+  # The game's font ships in its assets, as the desktop build copies it there.
+  "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/assets/fonts/DejaVuSans.ttf"
+  "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf@/assets/fonts/DejaVuSans-Bold.ttf")
 set_property(TARGET kelvaro-parking APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/web/saves.js ${CMAKE_SOURCE_DIR}/src/web/sound.js)
 add_custom_command(TARGET kelvaro-parking POST_BUILD

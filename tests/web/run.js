@@ -170,6 +170,9 @@ async function play(browser, address) {
   console.log(`web test: the garage after ${((Date.now() - game.started) / 1000).toFixed(1)} s`);
   await game.after(40);  // the banner and the fade-in settle
   await shoot(game, 'garage.png');
+  // A picture without its labels still has colours: the font must have been found.
+  const noFont = game.lines.find((l) => /No font for text/.test(l));
+  if (noFont) fail(noFont);
 
   await game.tap(kPlay);
   await game.after(30);
