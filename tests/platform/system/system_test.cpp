@@ -102,11 +102,12 @@ TEST(SystemFolders, CacheFollowsTheXdgRules) {
     }
 }
 
-// The game as installed (bin/ and share/kelvaro-parking/assets/, nothing beside the binary),
+// The game as installed (bin/ and share/kelvaro-parking/assets/, nothing beside the binary), in a
+// window (so it is in the GL group, whose driver leaks a little at unload),
 // started with no --assets, in a home of its own: it finds its assets through the platform
 // module alone, draws with the font it ships and the glyphs the build baked (no bake of its
 // own lands in the cache); without the shipped font it says where it looked.
-TEST(SystemInstalledGame, FindsItsAssetsAndDrawsWithTheFontItShips) {
+TEST(SystemInstalledGameWindowed, FindsItsAssetsAndDrawsWithTheFontItShips) {
     for (const bool withFont : {true, false}) {
         const test::TempDir dir;
         fs::create_directories(dir / "bin");
